@@ -1,0 +1,279 @@
+#pragma once
+// Objects, their transforms and the components that carry the game's behaviour.
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/coroutine.h"
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+
+namespace engine {
+
+class Component;
+class Engine;
+class GameObject;
+class Collider;   // engine/physics
+struct Collision; // engine/physics
+
+// A named operation a class offers to Invoke and SendMessage.
+struct MethodEntry {
+    const char* name;
+    void (*call)(Component&);
+};
+
+// Maps originals to copies while Instantiate copies an object tree, so copied
+// references that point inside the tree can be pointed at the copies.
+class CloneMap {
+public:
+    void Add(const void* original, void* copy) { map_[original] = copy; }
+    template <class T>
+    void Remap(Ref<T>& ref) const {
+        if (!ref) return;
+        auto it = map_.find(static_cast<const void*>(ref.get()));
+        if (it != map_.end()) ref.Reset(static_cast<T*>(it->second));
+    }
+    template <class T>
+    void Remap(T*& ptr) const {
+        if (!ptr) return;
+        auto it = map_.find(static_cast<const void*>(ptr));
+        if (it != map_.end()) ptr = static_cast<T*>(it->second);
+    }
+
+private:
+    std::unordered_map<const void*, void*> map_;
+};
+
+enum class Space { Self, World };
+
+class Transform {
+public:
+    Vec3 localPosition{0, 0, 0};
+    Quat localRotation{1, 0, 0, 0};
+    Vec3 localScale{1, 1, 1};
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform* parent() const { return parent_; }
+    Transform& root();
+    const std::vector<Transform*>& children() const { return children_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int i) const;
+    // Finds a descendant by a slash-separated path of names ("Body/Wheel_FL"); inactive ones too.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform& other) const;  // true for itself too
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+
+    Mat4 LocalMatrix() const;
+    Mat4 LocalToWorldMatrix() const;
+    Mat4 WorldToLocalMatrix() const;
+
+    Vec3 position() const;
+    void SetPosition(const Vec3& p);
+    Quat rotation() const;
+    void SetRotation(const Quat& q);
+    Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
+    void SetEulerAngles(const Vec3& e) { SetRotation(EulerToQuat(e)); }
+    Vec3 localEulerAngles() const { return QuatToEuler(localRotation); }
+    void SetLocalEulerAngles(const Vec3& e) { localRotation = EulerToQuat(e); }
+    Vec3 lossyScale() const;
+
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+
+    Vec3 TransformPoint(const Vec3& p) const;
+    Vec3 InverseTransformPoint(const Vec3& p) const;
+    Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
+    Vec3 InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
+
+    void Translate(const Vec3& d, Space space = Space::Self);
+    void Rotate(const Vec3& eulerDegrees, Space space = Space::Self);
+    void RotateAround(const Vec3& point, const Vec3& axis, float degrees);
+    void LookAt(const Vec3& target, const Vec3& up = {0, 1, 0});
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    GameObject* owner_ = nullptr;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+class Component {
+public:
+    Component() : life_(std::make_shared<LifeToken>()) {}
+    Component(const Component& o) : enabled_(o.enabled_), life_(std::make_shared<LifeToken>()) {}
+    Component& operator=(const Component&) = delete;
+    virtual ~Component();
+
+    virtual const char* TypeName() const = 0;
+    virtual std::unique_ptr<Component> CloneComponent() const = 0;
+    // Lower runs earlier in every phase (the level set-up declares a negative order).
+    virtual int ExecutionOrder() const { return 0; }
+    virtual std::span<const MethodEntry> Methods() const { return {}; }
+    // After Instantiate: point references into the copied tree at the copies.
+    virtual void RemapRefs(const CloneMap&) {}
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnCollisionStay(const Collision&) {}
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    bool isActiveAndEnabled() const;
+    const LifeHandle& Life() const { return life_; }
+    bool destroyed() const { return !life_->alive; }
+
+    // Runs the named operation of this component after `delay` seconds of scaled time.
+    void Invoke(std::string_view method, float delay);
+    bool IsInvoking(std::string_view method) const;
+    void CancelInvoke();
+    void CancelInvoke(std::string_view method);
+    // Calls the named operation now; false when the class has no such operation.
+    bool CallMethod(std::string_view method);
+    void StartCoroutine(Routine routine);
+    void StopAllCoroutines();
+
+    template <class T> T* GetComponent() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    GameObject* owner_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledState_ = false;  // OnEnable called without a matching OnDisable
+    LifeHandle life_;
+};
+
+// Every component class states its name once; the engine uses it for copies, logs and tables.
+#define WW_COMPONENT(T)                                                                      \
+public:                                                                                      \
+    const char* TypeName() const override { return #T; }                                     \
+    std::unique_ptr<::engine::Component> CloneComponent() const override {                   \
+        return std::make_unique<T>(*this);                                                   \
+    }
+
+// Named operations for Invoke/SendMessage: WW_METHODS(WW_METHOD(UIManager, LevelComplete), ...)
+#define WW_METHOD(T, Name) ::engine::MethodEntry{#Name, [](::engine::Component& c) { static_cast<T&>(c).Name(); }}
+#define WW_METHODS(...)                                                                      \
+    std::span<const ::engine::MethodEntry> Methods() const override {                        \
+        static const ::engine::MethodEntry table[] = {__VA_ARGS__};                          \
+        return table;                                                                        \
+    }
+
+class GameObject {
+public:
+    explicit GameObject(std::string n = "GameObject");
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+    Transform transform;
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool on);
+    bool CompareTag(std::string_view t) const { return tag == t; }
+    bool isTemplate() const { return template_; }
+    bool persistent() const { return persistent_; }
+    int sceneHandle() const { return scene_; }
+    const LifeHandle& Life() const { return life_; }
+    bool destroyed() const { return !life_->alive; }
+
+    template <class T, class... A>
+    T* AddComponent(A&&... args) {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T* raw = c.get();
+        Attach(std::move(c));
+        return raw;
+    }
+    Component* AddComponentCopy(const Component& original);
+
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) out.push_back(t);
+        return out;
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (T* t = GetComponent<T>()) return t;
+        for (Transform* ch : transform.children())
+            if (T* t = ch->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const Transform* t = &transform; t; t = t->parent())
+            if (T* c = t->gameObject().GetComponent<T>()) return c;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Calls the named operation on every component of this object that offers it.
+    void SendMessage(std::string_view method);
+
+private:
+    friend class Engine;
+    friend class Transform;
+    friend class Component;
+    template <class T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        for (auto* t : GetComponents<T>()) out.push_back(t);
+        for (Transform* ch : transform.children()) ch->gameObject().CollectInChildren<T>(out, includeInactive);
+    }
+    void Attach(std::unique_ptr<Component> c);
+    void RefreshActive(bool parentActive);
+
+    Engine* engine_ = nullptr;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool template_ = false;
+    bool persistent_ = false;
+    bool destroyQueued_ = false;
+    int scene_ = 0;
+    LifeHandle life_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+inline Transform& Component::transform() const { return owner_->transform; }
+template <class T> T* Component::GetComponent() const { return owner_->GetComponent<T>(); }
+template <class T> T* Component::GetComponentInChildren(bool inc) const { return owner_->GetComponentInChildren<T>(inc); }
+
+}  // namespace engine

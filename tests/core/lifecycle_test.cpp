@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+using namespace engine;
+
+namespace {
+std::vector<std::string> g_calls;
+
+struct Recorder : Component {
+    WW_COMPONENT(Recorder)
+    std::string id;
+    void Awake() override { g_calls.push_back(id + ".Awake"); }
+    void OnEnable() override { g_calls.push_back(id + ".OnEnable"); }
+    void Start() override { g_calls.push_back(id + ".Start"); }
+    void Update() override { g_calls.push_back(id + ".Update"); }
+    void OnDisable() override { g_calls.push_back(id + ".OnDisable"); }
+    void OnDestroy() override { g_calls.push_back(id + ".OnDestroy"); }
+};
+
+struct Early : Recorder {
+    WW_COMPONENT(Early)
+    int ExecutionOrder() const override { return -100; }
+};
+
+struct Thrower : Component {
+    WW_COMPONENT(Thrower)
+    void Update() override { throw std::runtime_error("boom"); }
+};
+
+struct Counter : Component {
+    WW_COMPONENT(Counter)
+    int updates = 0, named = 0;
+    void Update() override { ++updates; }
+    void Ping() { ++named; }
+    WW_METHODS(WW_METHOD(Counter, Ping))
+};
+
+struct Waiter : Component {
+    WW_COMPONENT(Waiter)
+    double scaledAt = -1, realAt = -1;
+    bool started = false;
+    Routine Scaled() {
+        co_await WaitSeconds(1.0);
+        scaledAt = Time::realtimeSinceStartup();
+    }
+    Routine Real() {
+        co_await WaitRealSeconds(1.0);
+        realAt = Time::realtimeSinceStartup();
+    }
+    void Start() override {
+        StartCoroutine(Scaled());
+        StartCoroutine(Real());
+    }
+};
+
+int Index(const std::string& s) {
+    auto it = std::find(g_calls.begin(), g_calls.end(), s);
+    return it == g_calls.end() ? -1 : int(it - g_calls.begin());
+}
+}  // namespace
+
+TEST(Lifecycle, AwakeOfWholeSceneBeforeAnyStartAndOrderPerType) {
+    g_calls.clear();
+    Engine e;
+    e.RegisterScene("S", [] {
+        auto* a = CreateObject("a");
+        a->AddComponent<Recorder>()->id = "a";
+        auto* b = CreateObject("b");
+        b->AddComponent<Early>()->id = "b";
+        auto* hidden = CreateObject("hidden");
+        hidden->SetActive(false);
+        hidden->AddComponent<Recorder>()->id = "h";
+    });
+    e.LoadSceneNow("S");
+    e.Frame();
+    EXPECT_LT(Index("b.Awake"), Index("a.Awake"));  // execution order applies to wake-up too
+    EXPECT_LT(Index("a.OnEnable"), Index("b.Start"));
+    EXPECT_LT(Index("b.Start"), Index("a.Start"));
+    EXPECT_LT(Index("a.Start"), Index("a.Update"));
+    EXPECT_EQ(Index("h.Awake"), -1);  // inactive objects do not wake
+
+    GameObject* hidden = e.Find("a");
+    ASSERT_NE(hidden, nullptr);
+    hidden->SetActive(false);
+    EXPECT_NE(Index("a.OnDisable"), -1);
+    g_calls.clear();
+    e.Frame();
+    EXPECT_EQ(Index("a.Update"), -1);
+}
+
+TEST(Lifecycle, ActivationWakesLateAndDestroyIsDeferred) {
+    g_calls.clear();
+    Engine e;
+    GameObject* obj = CreateObject("late");
+    obj->SetActive(false);
+    obj->AddComponent<Recorder>()->id = "late";
+    EXPECT_TRUE(g_calls.empty());
+    obj->SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"late.Awake", "late.OnEnable"}));
+    e.Frame();
+    Ref<GameObject> ref(obj);
+    Destroy(obj);
+    EXPECT_TRUE(ref);  // still there until the frame ends
+    e.Frame();
+    EXPECT_FALSE(ref);
+    EXPECT_NE(Index("late.OnDestroy"), -1);
+}
+
+TEST(Lifecycle, WeakRefsReadEmptyAfterDestroyIncludingChildrenAndComponents) {
+    Engine e;
+    GameObject* parent = CreateObject("p");
+    GameObject* child = CreateObject("c", parent);
+    Ref<Counter> counter(child->AddComponent<Counter>());
+    Ref<GameObject> childRef(child);
+    e.Frame();
+    EXPECT_EQ(counter->updates, 1);
+    Destroy(parent, 0.5f);
+    for (int i = 0; i < 20; ++i) e.Frame();
+    EXPECT_TRUE(childRef);
+    for (int i = 0; i < 20; ++i) e.Frame();
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(counter);
+}
+
+TEST(Lifecycle, ScaledWaitStopsAtTimeScaleZeroRealWaitDoesNot) {
+    Engine e;
+    auto* w = CreateObject("w")->AddComponent<Waiter>();
+    e.SetTimeScale(0);
+    for (int i = 0; i < 120; ++i) e.Frame();
+    EXPECT_GT(w->realAt, 0.99);
+    EXPECT_LT(w->realAt, 1.1);
+    EXPECT_LT(w->scaledAt, 0);
+    e.SetTimeScale(1);
+    for (int i = 0; i < 70; ++i) e.Frame();
+    EXPECT_GT(w->scaledAt, 2.9);
+}
+
+TEST(Lifecycle, InvokeByNameRunsInScaledTimeAndThrowingCallbackIsContained) {
+    Engine e;
+    log::Capture cap;
+    auto* c = CreateObject("c")->AddComponent<Counter>();
+    CreateObject("t")->AddComponent<Thrower>();
+    c->Invoke("Ping", 0.5f);
+    c->Invoke("Missing", 0.1f);
+    EXPECT_TRUE(c->IsInvoking("Ping"));
+    for (int i = 0; i < 29; ++i) e.Frame();
+    EXPECT_EQ(c->named, 0);
+    e.Frame();
+    e.Frame();
+    EXPECT_EQ(c->named, 1);
+    EXPECT_EQ(c->updates, 31);  // frames went on despite the throwing component
+    EXPECT_TRUE(cap.Contains("Thrower.Update failed: boom"));
+    EXPECT_TRUE(cap.Contains("no operation named Missing"));
+    c->gameObject().SendMessage("Ping");
+    EXPECT_EQ(c->named, 2);
+}
+
+TEST(Lifecycle, InstantiateCopiesTreeFieldsAndRemapsActivity) {
+    Engine e;
+    GameObject* tpl = e.CreateTemplate("Ring");
+    tpl->tag = "GreenPointer";
+    auto* cnt = tpl->AddComponent<Counter>();
+    cnt->named = 7;
+    e.CreateObject("Inner", tpl)->transform.localPosition = {1, 2, 3};
+    e.Frame();
+    EXPECT_EQ(cnt->updates, 0);                 // templates are never updated
+    EXPECT_EQ(FindWithTag("GreenPointer"), nullptr);  // nor found
+    GameObject* parent = CreateObject("Parent");
+    parent->transform.localPosition = {10, 0, 0};
+    GameObject* copy = Instantiate(*tpl, parent);
+    EXPECT_EQ(FindWithTag("GreenPointer"), copy);
+    EXPECT_EQ(copy->GetComponent<Counter>()->named, 7);
+    ASSERT_NE(copy->transform.Find("Inner"), nullptr);
+    EXPECT_FLOAT_EQ(copy->transform.Find("Inner")->position().x, 11.0f);
+    e.Frame();
+    EXPECT_EQ(copy->GetComponent<Counter>()->updates, 1);
+}
+
+TEST(Scenes, LoadAtFrameEndKeepsPersistentObjects) {
+    Engine e;
+    int builds = 0;
+    e.RegisterScene("A", [&] { ++builds; CreateObject("inA"); });
+    e.RegisterScene("B", [&] { CreateObject("inB"); });
+    e.LoadSceneNow("A");
+    GameObject* keep = CreateObject("keeper");
+    MarkPersistent(keep);
+    SceneManager::LoadScene("B");
+    EXPECT_NE(e.Find("inA"), nullptr);
+    e.Frame();
+    EXPECT_EQ(e.Find("inA"), nullptr);
+    EXPECT_NE(e.Find("inB"), nullptr);
+    EXPECT_NE(e.Find("keeper"), nullptr);
+    SceneManager::LoadScene(SceneManager::GetActiveScene().buildIndex);
+    e.Frame();
+    EXPECT_EQ(e.loadedSceneNames(), (std::vector<std::string>{"A", "B", "B"}));
+    EXPECT_EQ(builds, 1);
+}
