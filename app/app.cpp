@@ -1,11 +1,92 @@
 #include "app/app.h"
 
+#include <sys/resource.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "app/options.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 
 namespace wrenchway {
-int RunApp(int, char**) {
-    engine::Engine e;
-    for (int i = 0; i < 10; ++i) e.Frame();
+
+namespace {
+
+double PeakRssMb() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+void WriteReport(const AppOptions& opt, const RunResult& r) {
+    if (opt.reportFile.empty()) return;
+    nlohmann::json j = r.extra;
+    j["frames"] = r.frames;
+    j["simulated_seconds"] = r.simulatedSeconds;
+    j["wall_seconds"] = r.wallSeconds;
+    j["scenes"] = r.scenes;
+    j["peak_rss_mb"] = PeakRssMb();
+    j["exit_reason"] = r.exitReason;
+    std::ofstream out(opt.reportFile);
+    if (!out) {
+        engine::LogError("report file {} cannot be written", opt.reportFile);
+        return;
+    }
+    out << j.dump(2) << '\n';
+}
+
+}  // namespace
+
+int ParseArgs(int argc, char** argv, AppOptions& opt) {
+    CLI::App cli{"Wrenchway: run a car workshop, one customer at a time."};
+    cli.add_flag("--headless", opt.headless, "No window, no sound device, virtual clock");
+    cli.add_option("--data-dir", opt.dataDir, "Folder for saves, log and analytics");
+    cli.add_option("--config", opt.configFile, "Build settings file (TOML)");
+    cli.add_option("--seconds", opt.seconds, "Stop after this much play (virtual seconds when headless)");
+    cli.add_option("--frames", opt.frames, "Stop after this many frames");
+    cli.add_option("--log", opt.logFile, "Engine log file (default: wrenchway.log in the data folder)");
+    cli.add_option("--report", opt.reportFile, "Write a JSON report here at exit");
+    cli.add_flag("--dump-prefs", opt.dumpPrefs, "Print every stored preference as JSON and exit");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    return -1;
+}
+
+int RunApp(int argc, char** argv) {
+    AppOptions opt;
+    if (int code = ParseArgs(argc, argv, opt); code >= 0) return code;
+
+    engine::EngineOptions eo;
+    eo.virtualClock = opt.headless;
+    engine::Engine eng(eo);
+    auto wallStart = std::chrono::steady_clock::now();
+    RunResult result;
+    result.exitReason = "frames";
+    while (!eng.quitRequested()) {
+        if (opt.frames > 0 && eng.frameCount() >= static_cast<uint64_t>(opt.frames)) break;
+        if (opt.seconds > 0 && eng.realtimeSinceStartup() >= opt.seconds) {
+            result.exitReason = "seconds";
+            break;
+        }
+        if (opt.frames <= 0 && opt.seconds <= 0 && opt.headless && eng.frameCount() >= 600) break;
+        eng.Frame();
+    }
+    if (eng.quitRequested()) result.exitReason = eng.quitReason();
+    result.frames = eng.frameCount();
+    result.simulatedSeconds = eng.realtimeSinceStartup();
+    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    result.scenes = eng.loadedSceneNames();
+    WriteReport(opt, result);
     return 0;
 }
+
 }  // namespace wrenchway
