@@ -325,6 +325,7 @@ void Engine::DestroyNow(GameObject* obj) {
     auto isOwned = [obj](Component* c) { return c->owner_ == obj; };
     std::erase_if(live_, isOwned);
     std::erase_if(pending_, isOwned);
+    std::erase_if(toStart_, isOwned);
     std::erase(destroyQueue_, obj);
     auto it = std::find_if(objects_.begin(), objects_.end(), [obj](auto& p) { return p.get() == obj; });
     if (it != objects_.end()) {
@@ -346,6 +347,7 @@ void Engine::FlushDestroys() {
     // Components destroyed on their own: drop them from the lists and from their objects.
     std::erase_if(live_, [](Component* c) { return c->destroyed(); });
     std::erase_if(pending_, [](Component* c) { return c->destroyed(); });
+    std::erase_if(toStart_, [](Component* c) { return c->destroyed(); });
     for (auto& o : objects_)
         std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed(); });
 }
@@ -495,6 +497,7 @@ void Engine::MergePending() {
         auto pos = std::upper_bound(live_.begin(), live_.end(), order,
                                     [](int o, Component* x) { return o < x->ExecutionOrder(); });
         live_.insert(pos, c);
+        if (!c->started_) toStart_.push_back(c);
     }
     pending_.clear();
 }
@@ -503,10 +506,20 @@ void Engine::RunStarts() {
     // Starting may add components; loop until nothing new is waiting.
     for (int guard = 0; guard < 8; ++guard) {
         MergePending();
+        if (toStart_.empty()) break;
+        // In execution order; components still inactive wait in the list.
+        std::vector<Component*> batch;
+        batch.swap(toStart_);
+        std::stable_sort(batch.begin(), batch.end(),
+                         [](Component* a, Component* b) { return a->ExecutionOrder() < b->ExecutionOrder(); });
         bool any = false;
-        for (size_t i = 0; i < live_.size(); ++i) {
-            Component* c = live_[i];
-            if (c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            Component* c = batch[i];
+            if (c->destroyed() || c->started_) continue;
+            if (!c->awoken_ || !c->isActiveAndEnabled()) {
+                toStart_.push_back(c);
+                continue;
+            }
             c->started_ = true;
             any = true;
             Guard(*c, "Start", [&] { c->Start(); });

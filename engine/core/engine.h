@@ -189,6 +189,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> live_;     // sorted by execution order
     std::vector<Component*> pending_;  // attached since the last merge
+    std::vector<Component*> toStart_;  // merged but not yet started
     std::vector<GameObject*> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Invocation> invokes_;
