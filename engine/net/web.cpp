@@ -1,0 +1,328 @@
+#include "engine/net/web.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+}
+
+void GlobalInitOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string SecondsText(double s) { return fmt::format("{:g} s", s); }
+
+}  // namespace
+
+bool IsWebAddress(std::string_view url) {
+    size_t rest = 0;
+    if (StartsWithNoCase(url, "http://"))
+        rest = 7;
+    else if (StartsWithNoCase(url, "https://"))
+        rest = 8;
+    else
+        return false;
+    if (rest >= url.size()) return false;
+    char c = url[rest];
+    if (c == '/' || c == '?' || c == '#') return false;  // no host
+    for (char ch : url)
+        if (static_cast<unsigned char>(ch) <= 0x20 || ch == 0x7f) return false;  // spaces, controls
+    return true;
+}
+
+std::string AddressForLog(std::string_view url) {
+    size_t cut = url.find_first_of("?#");
+    std::string out(url.substr(0, cut));
+    // Drop user:password@ from the authority.
+    size_t scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        size_t hostStart = scheme + 3;
+        size_t hostEnd = out.find('/', hostStart);
+        size_t at = out.rfind('@', hostEnd == std::string::npos ? out.size() : hostEnd);
+        if (at != std::string::npos && at >= hostStart) out.erase(hostStart, at + 1 - hostStart);
+    }
+    return out;
+}
+
+const WebResult& WebRequest::result() const {
+    static const WebResult none{false, 0, {}, "no result yet"};
+    if (!state_ || !state_->done) return none;
+    return state_->result;
+}
+
+// ---- the worker thread ----
+
+struct WebService::Worker {
+    struct Job {
+        uint64_t id;
+        std::weak_ptr<WebRequest::State> state;
+        std::string method, url, body, contentType;
+        WebSettings limits;
+    };
+    struct Finished {
+        uint64_t id;
+        std::weak_ptr<WebRequest::State> state;
+        std::string method, url;
+        WebResult result;
+        bool abandoned = false;
+    };
+    struct Transfer {
+        Job job;
+        CURL* easy = nullptr;
+        curl_slist* headers = nullptr;
+        std::string body;
+        bool tooLarge = false;
+        char errbuf[CURL_ERROR_SIZE] = {};
+    };
+
+    CURLM* multi = nullptr;
+    std::thread thread;
+    std::mutex mu;
+    std::deque<Job> submitted;          // guarded by mu
+    std::vector<Finished> finished;     // guarded by mu
+    std::atomic<bool> stop{false};
+    std::vector<std::unique_ptr<Transfer>> active;  // worker thread only
+
+    Worker() {
+        GlobalInitOnce();
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        thread = std::thread([this] { Run(); });
+    }
+    ~Worker() {
+        stop = true;
+        curl_multi_wakeup(multi);
+        thread.join();
+        for (auto& t : active) Release(*t);
+        active.clear();
+        curl_multi_cleanup(multi);
+    }
+
+    void Submit(Job job) {
+        {
+            std::lock_guard lock(mu);
+            submitted.push_back(std::move(job));
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    std::vector<Finished> TakeFinished() {
+        std::lock_guard lock(mu);
+        return std::exchange(finished, {});
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        size_t n = size * count;
+        if (t->body.size() + n > t->job.limits.maxBodyBytes) {
+            t->tooLarge = true;
+            return 0;  // aborts the transfer with a write error
+        }
+        t->body.append(data, n);
+        return n;
+    }
+
+    void Begin(Job job) {
+        auto t = std::make_unique<Transfer>();
+        t->job = std::move(job);
+        CURL* e = curl_easy_init();
+        if (!e) {
+            Finish(*t, WebResult{false, 0, {}, "the web client could not start a transfer"});
+            return;
+        }
+        t->easy = e;
+        const WebSettings& lim = t->job.limits;
+        curl_easy_setopt(e, CURLOPT_URL, t->job.url.c_str());
+        curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, lim.maxRedirects > 0 ? 1L : 0L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, lim.maxRedirects)));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1.0, lim.timeLimitSeconds * 1000.0)));
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(lim.maxBodyBytes));
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Worker::OnBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
+        if (t->job.method == "POST") {
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->job.body.data());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->job.body.size()));
+            std::string ct = "Content-Type: " + t->job.contentType;
+            t->headers = curl_slist_append(t->headers, ct.c_str());
+            t->headers = curl_slist_append(t->headers, "Expect:");
+            curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+        }
+        if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+            Finish(*t, WebResult{false, 0, {}, "the web client could not start a transfer"});
+            Release(*t);
+            return;
+        }
+        active.push_back(std::move(t));
+    }
+
+    void Release(Transfer& t) {
+        if (t.easy) {
+            curl_multi_remove_handle(multi, t.easy);
+            curl_easy_cleanup(t.easy);
+            t.easy = nullptr;
+        }
+        if (t.headers) curl_slist_free_all(t.headers);
+        t.headers = nullptr;
+    }
+
+    void Finish(Transfer& t, WebResult r, bool abandoned = false) {
+        std::lock_guard lock(mu);
+        finished.push_back({t.job.id, t.job.state, t.job.method, t.job.url, std::move(r), abandoned});
+    }
+
+    WebResult Outcome(Transfer& t, CURLcode code) {
+        WebResult r;
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        r.status = status;
+        const WebSettings& lim = t.job.limits;
+        if (code == CURLE_OK) {
+            if (status >= 200 && status < 300) {
+                r.ok = true;
+                r.body = std::move(t.body);
+            } else {
+                r.error = fmt::format("HTTP {}", status);
+            }
+            return r;
+        }
+        if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            r.error = fmt::format("body larger than {} bytes", lim.maxBodyBytes);
+        else if (code == CURLE_OPERATION_TIMEDOUT)
+            r.error = "no answer within " + SecondsText(lim.timeLimitSeconds);
+        else if (code == CURLE_TOO_MANY_REDIRECTS)
+            r.error = fmt::format("more than {} redirects", lim.maxRedirects);
+        else if (code == CURLE_UNSUPPORTED_PROTOCOL)
+            r.error = "redirected to an address that is not http or https";
+        else
+            r.error = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(code));
+        return r;
+    }
+
+    void Run() {
+        while (!stop) {
+            std::deque<Job> jobs;
+            {
+                std::lock_guard lock(mu);
+                jobs.swap(submitted);
+            }
+            for (auto& j : jobs) Begin(std::move(j));
+
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                Transfer* t = nullptr;
+                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+                CURLcode code = msg->data.result;
+                Finish(*t, Outcome(*t, code));
+                Release(*t);
+            }
+            // Nobody waits for these any more: stop them.
+            for (auto& t : active)
+                if (t->easy && t->job.state.expired()) {
+                    Finish(*t, WebResult{false, 0, {}, "abandoned"}, true);
+                    Release(*t);
+                }
+            std::erase_if(active, [](const std::unique_ptr<Transfer>& t) { return t->easy == nullptr; });
+            if (stop) break;
+            curl_multi_poll(multi, nullptr, 0, active.empty() ? 1000 : 50, nullptr);
+        }
+    }
+};
+
+// ---- the service ----
+
+WebService::WebService() : worker_(std::make_unique<Worker>()) {}
+WebService::~WebService() = default;
+
+WebService& WebService::Of(Engine& engine) {
+    if (auto* s = engine.FindService<WebService>()) return *s;
+    return *engine.AddService(std::make_unique<WebService>());
+}
+
+WebRequest WebService::Get(const std::string& url) { return Start("GET", url, {}, {}); }
+
+WebRequest WebService::Post(const std::string& url, std::string body, const std::string& contentType) {
+    return Start("POST", url, std::move(body), contentType.empty() ? "application/octet-stream" : contentType);
+}
+
+WebRequest WebService::Start(std::string method, const std::string& url, std::string body, std::string contentType) {
+    auto state = std::make_shared<WebRequest::State>();
+    if (!IsWebAddress(url)) {
+        LogWarning("web: {} refused: only http and https addresses are fetched ({})", method, AddressForLog(url));
+        state->done = true;
+        state->result = WebResult{false, 0, {}, "not an http or https address"};
+        return WebRequest(state);
+    }
+    Worker::Job job{nextId_++, state, std::move(method), url, std::move(body), std::move(contentType), settings_};
+    worker_->Submit(std::move(job));
+    ++inFlight_;
+    return WebRequest(state);
+}
+
+size_t WebService::pending() const { return inFlight_; }
+
+void WebService::OnInput() {
+    for (auto& f : worker_->TakeFinished()) {
+        if (inFlight_ > 0) --inFlight_;
+        if (f.abandoned) continue;
+        auto state = f.state.lock();
+        if (!state) continue;
+        if (!f.result.ok)
+            LogWarning("web: {} {} failed: {}", f.method, AddressForLog(f.url), f.result.error);
+        state->result = std::move(f.result);
+        state->done = true;
+    }
+}
+
+// ---- over the current engine ----
+
+namespace Web {
+namespace {
+WebRequest Refuse(const char* why) {
+    LogWarning("web: request refused: {}", why);
+    auto s = std::make_shared<WebRequest::State>();
+    s->done = true;
+    s->result = WebResult{false, 0, {}, why};
+    return WebRequest(s);
+}
+}  // namespace
+
+WebRequest Get(const std::string& url) {
+    if (!Engine::HasCurrent()) return Refuse("no engine is running");
+    return WebService::Of(Engine::Current()).Get(url);
+}
+
+WebRequest Post(const std::string& url, std::string body, const std::string& contentType) {
+    if (!Engine::HasCurrent()) return Refuse("no engine is running");
+    return WebService::Of(Engine::Current()).Post(url, std::move(body), contentType);
+}
+}  // namespace Web
+
+}  // namespace engine

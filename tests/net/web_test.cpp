@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/net/web.h"
+#include "tests/net/http_test_server.h"
+
+using namespace engine;
+using net_test::HttpServer;
+using net_test::PumpUntil;
+using net_test::Response;
+
+namespace {
+
+Response Route(const net_test::Request& r) {
+    const std::string p = r.path.substr(0, r.path.find('?'));
+    if (p == "/ok") return {200, "hello"};
+    if (p == "/missing") return {404, "not here, but a page"};
+    if (p == "/exact") return {200, std::string(1000, 'x')};
+    if (p == "/big") return {200, std::string(3000, 'x')};
+    if (p == "/bigstream") return {200, std::string(3000, 'x'), {}, true};
+    if (p == "/redirect") return {302, "", {{"Location", "/ok"}}};
+    if (p == "/loop") return {302, "", {{"Location", "/loop"}}};
+    if (p == "/toftp") return {302, "", {{"Location", "ftp://127.0.0.1/file"}}};
+    if (p == "/tofile") return {302, "", {{"Location", "file:///etc/passwd"}}};
+    if (p == "/slow") return {200, "", {}, false, true};
+    if (p == "/echo") return {200, r.method + "|" + r.Header("Content-Type") + "|" + r.body};
+    return {500, "?"};
+}
+
+WebResult Fetch(Engine& e, WebService& web, const std::string& url) {
+    WebRequest req = web.Get(url);
+    EXPECT_TRUE(PumpUntil(e, [&] { return req.done(); })) << url;
+    return req.result();
+}
+
+struct Fetcher : Component {
+    WW_COMPONENT(Fetcher)
+    std::string url;
+    bool finished = false;
+    WebResult got;
+    std::thread::id resumedOn;
+    Routine Load() {
+        got = co_await Web::Get(url);
+        resumedOn = std::this_thread::get_id();
+        finished = true;
+    }
+    void Start() override { StartCoroutine(Load()); }
+};
+
+}  // namespace
+
+TEST(Web, OutcomesOfLoopbackRequests) {
+    HttpServer server(Route);
+    Engine e;
+    auto* web = e.AddService(std::make_unique<WebService>());
+    web->SetSettings({/*maxBodyBytes*/ 1000, /*timeLimitSeconds*/ 0.5, /*maxRedirects*/ 3});
+
+    struct Case {
+        const char* path;
+        bool ok;
+        long status;
+        std::string body;
+        const char* error;  // part of the error text
+    };
+    const Case cases[] = {
+        {"/ok", true, 200, "hello", ""},
+        {"/exact", true, 200, std::string(1000, 'x'), ""},  // at the cap is still fine
+        {"/missing", false, 404, "", "HTTP 404"},           // error page is not handed on
+        {"/big", false, 200, "", "larger than 1000 bytes"},
+        {"/bigstream", false, 200, "", "larger than 1000 bytes"},
+        {"/redirect", true, 200, "hello", ""},
+        {"/loop", false, 302, "", "more than 3 redirects"},
+        {"/toftp", false, 302, "", "not http or https"},
+        {"/tofile", false, 302, "", "not http or https"},
+        {"/slow", false, 0, "", "no answer within 0.5 s"},
+    };
+    for (const Case& c : cases) {
+        log::Capture cap;
+        WebResult r = Fetch(e, *web, server.Url(c.path));
+        EXPECT_EQ(r.ok, c.ok) << c.path << ": " << r.error;
+        EXPECT_EQ(r.body, c.body) << c.path;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << c.path << ": " << r.error;
+        if (c.status) {
+            EXPECT_EQ(r.status, c.status) << c.path;
+        }
+        EXPECT_EQ(c.ok, !cap.Contains("failed")) << c.path;  // every failure is logged once
+    }
+    EXPECT_EQ(web->pending(), 0u);
+}
+
+TEST(Web, OnlyHttpAndHttpsAddressesLeaveTheMachine) {
+    HttpServer server(Route);
+    Engine e;
+    auto* web = e.AddService(std::make_unique<WebService>());
+    const std::string port = std::to_string(server.port());
+    const std::string refused[] = {
+        "file:///etc/passwd", "ftp://127.0.0.1:" + port + "/ok", "gopher://127.0.0.1/",
+        "javascript:alert(1)", "", "http://", "https:///path", "127.0.0.1:" + port + "/ok",
+        "http://127.0.0.1:" + port + "/o k"};
+    for (const std::string& url : refused) {
+        log::Capture cap;
+        WebRequest req = web->Get(url);
+        ASSERT_TRUE(req.done()) << url;  // refused at once, nothing to wait for
+        EXPECT_FALSE(req.result().ok);
+        EXPECT_TRUE(cap.Contains("only http and https")) << url;
+    }
+    WebResult upper = Fetch(e, *web, "HTTP://127.0.0.1:" + port + "/ok");
+    EXPECT_TRUE(upper.ok) << upper.error;
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST(Web, FailureLogLinesCarryNoQueryOrCredentials) {
+    HttpServer server(Route);
+    Engine e;
+    auto* web = e.AddService(std::make_unique<WebService>());
+    log::Capture cap;
+    std::string url = "http://user:secret@127.0.0.1:" + std::to_string(server.port()) + "/missing?token=abc123";
+    WebResult r = Fetch(e, *web, url);
+    EXPECT_EQ(r.status, 404);
+    ASSERT_TRUE(cap.Contains("/missing"));
+    EXPECT_FALSE(cap.Contains("abc123"));
+    EXPECT_FALSE(cap.Contains("secret"));
+}
+
+TEST(Web, PostSendsBodyAndContentType) {
+    HttpServer server(Route);
+    Engine e;
+    auto* web = e.AddService(std::make_unique<WebService>());
+    WebRequest req = web->Post(server.Url("/echo"), R"({"a":1})", "application/json");
+    ASSERT_TRUE(PumpUntil(e, [&] { return req.done(); }));
+    EXPECT_TRUE(req.result().ok) << req.result().error;
+    EXPECT_EQ(req.result().body, R"(POST|application/json|{"a":1})");
+}
+
+TEST(Web, SequenceAwaitsResultOnTheMainThreadAndOwnerLossAbandonsTransfer) {
+    HttpServer server(Route);
+    Engine e;
+    e.RegisterScene("S", [&] {
+        CreateObject("fetch")->AddComponent<Fetcher>()->url = server.Url("/ok");
+        CreateObject("slow")->AddComponent<Fetcher>()->url = server.Url("/slow");
+    });
+    e.LoadSceneNow("S");  // no web client added: the first Get adds one
+    e.Frame();
+    auto* fetch = e.Find("fetch")->GetComponent<Fetcher>();
+    auto* web = e.FindService<WebService>();
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(PumpUntil(e, [&] { return fetch->finished; }));
+    EXPECT_TRUE(fetch->got.ok);
+    EXPECT_EQ(fetch->got.body, "hello");
+    EXPECT_EQ(fetch->resumedOn, std::this_thread::get_id());
+
+    // The slow request's owner goes away: its sequence ends and nobody waits for the transfer.
+    EXPECT_EQ(web->pending(), 1u);
+    Destroy(e.Find("slow"));
+    ASSERT_TRUE(PumpUntil(e, [&] { return web->pending() == 0; }, 5.0));
+}
+
+TEST(Web, GetWithoutEngineFailsCleanly) {
+    log::Capture cap;
+    WebRequest req = Web::Get("http://127.0.0.1:1/");
+    EXPECT_TRUE(req.done());
+    EXPECT_FALSE(req.result().ok);
+    EXPECT_TRUE(cap.Contains("no engine"));
+}
