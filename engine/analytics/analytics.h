@@ -1,0 +1,129 @@
+#pragma once
+// The analytics service: named events and user properties, kept as JSON lines in
+// <data folder>/analytics.jsonl and, when an address is set, uploaded in batches.
+//
+// Lines (one JSON object each):
+//   {"time":1714564800123,"session":"9f2c...","name":"Start"}
+//   {"time":...,"session":"...","name":"Level","param":{"level":3}}
+//   {"time":...,"session":"...","user_property":"sign_up_method","value":"Google"}
+// "time" is milliseconds since the Unix epoch. A new session starts when no event was logged for
+// longer than the session timeout (real time).
+//
+// Upload (off unless an address is given): POST application/json
+//   {"user":{<properties>},"events":[<event objects as above>]}
+// A failed batch goes back to the front of the queue and is retried with exponential back-off.
+// The queue is bounded; on overflow the oldest events go, with one log line per overflow spell.
+// Nothing here ever waits for the network.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/net/web.h"
+
+namespace engine {
+
+namespace analytics {
+// The service's predefined names.
+inline constexpr const char* kEventLogin = "login";
+inline constexpr const char* kUserPropertySignUpMethod = "sign_up_method";
+inline constexpr const char* kLogFileName = "analytics.jsonl";
+}  // namespace analytics
+
+struct AnalyticsUploadSettings {
+    size_t maxQueued = 1000;            // events waiting for upload
+    size_t batchSize = 50;              // events per request
+    double flushIntervalSeconds = 10;   // a partial batch goes after this long
+    double firstRetrySeconds = 2;       // back-off after the first failure, doubled each time
+    double maxRetrySeconds = 300;
+};
+
+class AnalyticsService final : public EngineService {
+public:
+    AnalyticsService();
+    ~AnalyticsService() override;
+
+    // Appends to <dataDir>/analytics.jsonl (the folder is created). An empty uploadUrl keeps the
+    // upload off; an address that is not http/https is refused with a log line. Events logged
+    // before Init are kept (up to the queue bound) and written here. Returns false when the log
+    // file cannot be opened; events are then still counted and uploaded.
+    // With an upload address, call this outside other services' frame hooks (it may add the web client).
+    bool Init(const std::filesystem::path& dataDir, const std::string& uploadUrl = "");
+
+    // Collection on or off (on by default). Off drops new events; queued ones still go.
+    void SetEnabled(bool on) { enabled_ = on; }
+    bool enabled() const { return enabled_; }
+
+    void SetUserProperty(const std::string& name, const std::string& value);
+    std::optional<std::string> UserProperty(const std::string& name) const;
+    const std::map<std::string, std::string>& userProperties() const { return user_; }
+
+    // Idle time after which the next event opens a new session (default 30 minutes).
+    void SetSessionTimeout(double seconds);
+    double sessionTimeout() const { return sessionTimeout_; }
+    const std::string& sessionId() const { return session_; }
+
+    void LogEvent(const std::string& name);
+    void LogEvent(const std::string& name, const std::string& paramName, int64_t value);
+
+    void SetUploadSettings(const AnalyticsUploadSettings& s) { upload_ = s; }
+    const AnalyticsUploadSettings& uploadSettings() const { return upload_; }
+    bool uploading() const { return !uploadUrl_.empty(); }
+    size_t queuedForUpload() const { return queue_.size() + inFlightBatch_.size(); }
+    uint64_t eventsLogged() const { return logged_; }
+    const std::filesystem::path& logFile() const { return file_; }
+
+    // Seconds on the session clock; the engine's real time by default (virtual in headless runs).
+    void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
+
+    void OnAnimate(float dt) override;  // starts and checks uploads
+
+private:
+    struct Queued {
+        double at;          // session clock when logged
+        std::string json;   // the event object
+    };
+    struct Early {
+        std::string line;
+        bool isEvent;
+    };
+    void Record(std::string line, bool isEvent);
+    void WriteLine(const std::string& line);
+    void Enqueue(std::string eventJson);
+    void TrimQueue();
+    void NewSession();
+    double Now() const;
+    std::string Header();  // "time" and "session" members, session rolled over when idle
+
+    bool enabled_ = true;
+    bool initialised_ = false;
+    std::filesystem::path file_;
+    std::ofstream out_;
+    bool writeFailedLogged_ = false;
+    std::deque<Early> beforeInit_;  // lines logged before Init
+
+    std::map<std::string, std::string> user_;
+    double sessionTimeout_ = 30 * 60;
+    std::string session_;
+    double lastEventAt_ = -1;
+    uint64_t logged_ = 0;
+    std::function<double()> clock_;
+
+    std::string uploadUrl_;
+    AnalyticsUploadSettings upload_;
+    WebService* web_ = nullptr;
+    std::deque<Queued> queue_;
+    std::vector<Queued> inFlightBatch_;
+    WebRequest inFlight_;
+    double nextAttemptAt_ = 0;
+    double retryDelay_ = 0;
+    bool overflowLogged_ = false;
+};
+
+}  // namespace engine
