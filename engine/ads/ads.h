@@ -85,7 +85,7 @@ public:
     // Writes the state of the integration to the log.
     virtual void ValidateIntegration() = 0;
 
-    // A new banner replaces the current one; a loaded banner is on screen unless hidden.
+    // A loaded banner is on screen unless hidden; a new one replaces it when it arrives.
     virtual void LoadBanner(BannerSize size, BannerPosition position) = 0;
     virtual void DisplayBanner() = 0;
     virtual void HideBanner() = 0;

@@ -50,7 +50,7 @@ void HouseAdService::ValidateIntegration() {
     LogInfo("ads: integration: house ads, started {}, test mode {}; banner {} ({}), interstitial {} ({}), "
             "rewarded video {} ({}); {} creatives",
             initialized_ ? "yes" : "no", testMode_ ? "yes" : "no", unit(AdUnit::Banner),
-            StateText(banner_ == LoadState::Ready, banner_ == LoadState::Loading), unit(AdUnit::Interstitial),
+            StateText(bannerLoaded_, bannerLoading_), unit(AdUnit::Interstitial),
             StateText(interstitial_ == LoadState::Ready, interstitial_ == LoadState::Loading),
             unit(AdUnit::RewardedVideo), StateText(rewarded_ == LoadState::Ready, rewarded_ == LoadState::Loading),
             settings_.creatives.size());
@@ -76,18 +76,19 @@ void HouseAdService::LoadBanner(BannerSize size, BannerPosition position) {
         LogWarning("ads: banner position {} is not top (1) or bottom (2); the bottom is used", int(position));
         position = BannerPosition::Bottom;
     }
-    banner_ = LoadState::Loading;
+    bannerLoading_ = true;
     bannerDue_ = Now() + settings_.banner.loadSeconds;
     bannerHidden_ = false;
-    bannerPos_ = position;
-    bannerSize_ = size;
+    loadingPos_ = position;
+    loadingSize_ = size;
 }
 
 void HouseAdService::DisplayBanner() { bannerHidden_ = false; }
 void HouseAdService::HideBanner() { bannerHidden_ = true; }
 
 void HouseAdService::DestroyBanner() {
-    banner_ = LoadState::None;
+    bannerLoaded_ = false;
+    bannerLoading_ = false;
     bannerHidden_ = false;
 }
 
@@ -218,13 +219,15 @@ bool HouseAdService::CloseRewardedVideo() {
 
 void HouseAdService::OnAnimate(float) {
     const double now = Now();
-    if (banner_ == LoadState::Loading && now + 1e-9 >= bannerDue_) {
+    if (bannerLoading_ && now + 1e-9 >= bannerDue_) {
+        bannerLoading_ = false;
         if (settings_.banner.fill) {
-            banner_ = LoadState::Ready;
+            bannerLoaded_ = true;
+            bannerPos_ = loadingPos_;
+            bannerSize_ = loadingSize_;
             bannerCreative_ = NextCreative();
             Post([this] { BannerLoaded.Invoke(); });
         } else {
-            banner_ = LoadState::None;
             Post([this] { BannerLoadFailed.Invoke(Error(AdErrorCode::NoFill)); });
         }
     }

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <glm/vec4.hpp>
-
 #include "engine/ads/ads.h"
 #include "engine/core/engine.h"
+#include "engine/core/math.h"
 
 namespace engine {
 
@@ -20,7 +19,7 @@ struct HouseCreative {
     std::string headline;
     std::string text;
     std::string action = "Play";   // the button caption
-    glm::vec4 color{0.15f, 0.45f, 0.85f, 1.0f};
+    Color color{0.15f, 0.45f, 0.85f, 1.0f};
     std::string link;              // opened on a click when set (through HouseAdSettings::openLink)
 };
 
@@ -107,8 +106,8 @@ public:
     bool ClickInterstitial();
 
     bool testMode() const { return testMode_; }
-    bool bannerLoaded() const { return banner_ == LoadState::Ready; }
-    bool bannerVisible() const { return banner_ == LoadState::Ready && !bannerHidden_; }
+    bool bannerLoaded() const { return bannerLoaded_; }
+    bool bannerVisible() const { return bannerLoaded_ && !bannerHidden_; }
     BannerPosition bannerPosition() const { return bannerPos_; }
     AdFullScreen fullScreen() const { return screen_; }
     const AdScreen& screen() const { return frame_; }
@@ -133,8 +132,12 @@ private:
     bool testMode_ = false;
     std::vector<AdUnit> units_;
 
-    LoadState banner_ = LoadState::None;
+    // A banner on screen stays there while its replacement loads.
+    bool bannerLoaded_ = false;
+    bool bannerLoading_ = false;
     double bannerDue_ = 0;
+    BannerPosition loadingPos_ = BannerPosition::Bottom;
+    BannerSize loadingSize_;
     bool bannerHidden_ = false;
     BannerPosition bannerPos_ = BannerPosition::Bottom;
     BannerSize bannerSize_;

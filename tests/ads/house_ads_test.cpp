@@ -236,12 +236,21 @@ TEST_F(HouseAds, BannerLoadsHidesRedisplaysAndIsGoneAfterDestroy) {
     Run(0.3);
     EXPECT_TRUE(ads->bannerVisible());
     EXPECT_EQ(ads->bannerPosition(), BannerPosition::Bottom);
-    ads->settings().banner.fill = false;
+
+    // A new request keeps the current banner up until its replacement arrives; a failed one keeps it.
     ads->LoadBanner(BannerSize::Standard(), BannerPosition::Top);
+    e.Frame();
+    EXPECT_TRUE(ads->bannerVisible());
+    EXPECT_EQ(ads->bannerPosition(), BannerPosition::Bottom);
     Run(0.3);
-    EXPECT_FALSE(ads->bannerVisible());
+    EXPECT_EQ(ads->bannerPosition(), BannerPosition::Top);
+    ads->settings().banner.fill = false;
+    ads->LoadBanner(BannerSize::Standard(), BannerPosition::Bottom);
+    Run(0.3);
+    EXPECT_TRUE(ads->bannerVisible());
+    EXPECT_EQ(ads->bannerPosition(), BannerPosition::Top);
     EXPECT_EQ(rec->Take(), (Names{"BannerLoaded", "BannerClicked", "BannerLeftApplication", "BannerLoaded",
-                                  "BannerLoadFailed:no fill"}));
+                                  "BannerLoaded", "BannerLoadFailed:no fill"}));
 }
 
 TEST_F(HouseAds, ListenersThatThrowOrAskAgainAtOnceDoNotStopTheFrame) {
