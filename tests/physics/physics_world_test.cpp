@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/physics/physics.h"
+
+using namespace engine;
+
+namespace {
+
+// Records every physics callback its object receives, naming the collider passed in.
+struct Probe : Component {
+    WW_COMPONENT(Probe)
+    std::vector<std::string> log;
+    std::vector<Collision> hits;
+    void OnTriggerEnter(Collider& c) override { log.push_back("enter " + c.gameObject().name); }
+    void OnTriggerExit(Collider& c) override { log.push_back("exit " + c.gameObject().name); }
+    void OnCollisionEnter(const Collision& c) override {
+        log.push_back("hit " + c.gameObject().name);
+        hits.push_back(c);
+    }
+    void OnCollisionStay(const Collision& c) override { hits.push_back(c); }
+    int Count(const std::string& s) const { return int(std::count(log.begin(), log.end(), s)); }
+};
+
+GameObject* Box(const std::string& name, Vec3 pos, Vec3 size, bool trigger = false, GameObject* parent = nullptr) {
+    GameObject* o = CreateObject(name, parent);
+    o->transform.localPosition = pos;
+    auto* b = o->AddComponent<BoxCollider>();
+    b->size = size;
+    b->isTrigger = trigger;
+    return o;
+}
+
+GameObject* Ground() { return Box("Ground", {0, -0.5f, 0}, {200, 1, 200}); }
+
+// A body with its collider on a child object, so callbacks must reach the body's object.
+GameObject* Crate(const std::string& name, Vec3 pos, bool kinematic = false) {
+    GameObject* o = CreateObject(name);
+    o->transform.localPosition = pos;
+    auto* rb = o->AddComponent<Rigidbody>();
+    rb->mass = 10;
+    rb->isKinematic = kinematic;
+    Box(name + "Shell", {0, 0, 0}, {1, 1, 1}, false, o);
+    return o;
+}
+
+void Frames(Engine& e, int frames) {
+    for (int i = 0; i < frames; ++i) e.Frame();
+}
+
+}  // namespace
+
+TEST(PhysicsWorld, BodyFallsRestsOnGroundAndCodeMovesItBothWays) {
+    Engine e;
+    Ground();
+    GameObject* crate = Crate("Crate", {0, 3, 0});
+    auto* rb = crate->GetComponent<Rigidbody>();
+    Frames(e, 120);
+    EXPECT_NEAR(crate->transform.position().y, 0.5f, 0.03f);
+    EXPECT_NEAR(glm::length(rb->velocity()), 0.0f, 0.05f);
+
+    crate->transform.SetPosition({5, 4, 0});  // a teleport by code
+    e.Frame();
+    EXPECT_NEAR(crate->transform.position().x, 5.0f, 1e-3f);
+    EXPECT_GT(crate->transform.position().y, 3.5f);
+
+    rb->isKinematic = true;  // kinematic: stays where code puts it
+    crate->transform.SetPosition({5, 4, 0});
+    Frames(e, 30);
+    EXPECT_FLOAT_EQ(crate->transform.position().y, 4.0f);
+    rb->isKinematic = false;
+    Frames(e, 90);
+    EXPECT_NEAR(crate->transform.position().y, 0.5f, 0.03f);
+}
+
+TEST(PhysicsWorld, ForcesImpulsesAndCenterOfMass) {
+    Engine e;
+    GameObject* crate = Crate("Crate", {0, 10, 0});
+    auto* rb = crate->GetComponent<Rigidbody>();
+    rb->useGravity = false;
+    rb->angularDrag = 0;
+    e.Frame();
+    rb->AddForce({0, 0, 10}, ForceMode::Impulse);  // 10 N·s on 10 kg
+    e.Frame();
+    EXPECT_NEAR(rb->velocity().z, 1.0f, 1e-4f);
+    // A push off the centre spins the body.
+    rb->AddForceAtPosition({10, 0, 0}, rb->worldCenterOfMass() + Vec3(0, 0, 1), ForceMode::Impulse);
+    e.Frame();
+    EXPECT_GT(std::fabs(rb->angularVelocity().y), 0.1f);
+    rb->SetAngularVelocity({0, 0, 0});
+    rb->SetCenterOfMass({0, -0.4f, 0});
+    e.Frame();
+    EXPECT_NEAR(rb->worldCenterOfMass().y - crate->transform.position().y, -0.4f, 1e-4f);
+}
+
+TEST(PhysicsWorld, TriggerEnterAndExitReachBothSidesIncludingTeleportOut) {
+    Engine e;
+    GameObject* ring = Box("Ring", {0, 1, 10}, {4, 2, 2}, true);
+    auto* ringProbe = ring->AddComponent<Probe>();
+    GameObject* car = Crate("Car", {0, 1, 0});
+    auto* carProbe = car->AddComponent<Probe>();
+    auto* rb = car->GetComponent<Rigidbody>();
+    rb->useGravity = false;
+    Frames(e, 5);
+    EXPECT_TRUE(carProbe->log.empty());
+
+    rb->SetVelocity({0, 0, 8});
+    Frames(e, 90);  // through the ring and out the far side
+    EXPECT_EQ(carProbe->log, (std::vector<std::string>{"enter Ring", "exit Ring"}));
+    EXPECT_EQ(ringProbe->log, (std::vector<std::string>{"enter CarShell", "exit CarShell"}));
+
+    // Teleported into the ring, then teleported out.
+    rb->SetVelocity({0, 0, 0});
+    car->transform.SetPosition({0, 1, 10});
+    Frames(e, 3);
+    car->transform.SetPosition({0, 1, -20});
+    Frames(e, 3);
+    EXPECT_EQ(carProbe->Count("enter Ring"), 2);
+    EXPECT_EQ(carProbe->Count("exit Ring"), 2);
+}
+
+TEST(PhysicsWorld, RemovingOrDeactivatingATriggerGivesNoExit) {
+    Engine e;
+    Ground();
+    GameObject* car = Crate("Car", {0, 0.5f, 0});
+    auto* probe = car->AddComponent<Probe>();
+    GameObject* a = Box("DestroyedRing", {0, 1, 0}, {3, 3, 3}, true);
+    GameObject* b = Box("HiddenRing", {0, 1, 0}, {3, 3, 3}, true);
+    Frames(e, 3);
+    EXPECT_EQ(probe->Count("enter DestroyedRing"), 1);
+    EXPECT_EQ(probe->Count("enter HiddenRing"), 1);
+    Destroy(a);
+    b->SetActive(false);
+    Frames(e, 10);
+    EXPECT_EQ(probe->Count("exit DestroyedRing"), 0);
+    EXPECT_EQ(probe->Count("exit HiddenRing"), 0);
+    // Showing the trigger again with the car still inside is a fresh entry.
+    b->SetActive(true);
+    Frames(e, 3);
+    EXPECT_EQ(probe->Count("enter HiddenRing"), 2);
+}
+
+TEST(PhysicsWorld, KinematicBodyMovedByItsTransformFiresTriggers) {
+    Engine e;
+    GameObject* bay = Box("Bay", {0, 0, 5}, {2, 2, 2}, true);
+    auto* bayProbe = bay->AddComponent<Probe>();
+    GameObject* car = Crate("Parked", {0, 0, 0}, true);
+    auto* probe = car->AddComponent<Probe>();
+    for (int i = 0; i < 60; ++i) {
+        car->transform.localPosition.z = 0.2f * float(i);  // walks through z = 4..6
+        e.Frame();
+    }
+    EXPECT_EQ(probe->log, (std::vector<std::string>{"enter Bay", "exit Bay"}));
+    EXPECT_EQ(bayProbe->log, (std::vector<std::string>{"enter ParkedShell", "exit ParkedShell"}));
+    // A static collider alone in a static trigger stays silent.
+    Box("Post", {0, 0, 5}, {0.5f, 0.5f, 0.5f});
+    Frames(e, 5);
+    EXPECT_EQ(bayProbe->log.size(), 2u);
+}
+
+TEST(PhysicsWorld, CollisionEnterThenStayWithContactsAndRelativeVelocity) {
+    Engine e;
+    GameObject* ground = Ground();
+    auto* groundProbe = ground->AddComponent<Probe>();
+    GameObject* crate = Crate("Crate", {0, 2, 0});
+    auto* probe = crate->AddComponent<Probe>();
+    Frames(e, 60);
+    ASSERT_EQ(probe->Count("hit Ground"), 1);
+    ASSERT_GE(probe->hits.size(), 10u);  // enter once, then stays
+    const Collision& first = probe->hits.front();
+    EXPECT_EQ(first.collider->gameObject().name, "Ground");
+    EXPECT_EQ(first.rigidbody, nullptr);
+    ASSERT_GT(first.contactCount(), 0);
+    EXPECT_NEAR(first.contacts[0].normal.y, 1.0f, 1e-3f);  // from the ground towards the crate
+    EXPECT_NEAR(first.contacts[0].point.y, 0.0f, 0.05f);
+    EXPECT_GT(first.relativeVelocity.y, 3.0f);  // the ground rising at the falling crate
+    // The ground's side of the same contact names the body's object.
+    ASSERT_EQ(groundProbe->Count("hit Crate"), 1);
+    EXPECT_EQ(groundProbe->hits.front().rigidbody, crate->GetComponent<Rigidbody>());
+    EXPECT_NEAR(groundProbe->hits.front().contacts[0].normal.y, -1.0f, 1e-3f);
+}
+
+TEST(PhysicsWorld, RaycastHonoursLayerMaskAndNamesTheChildCollider) {
+    Engine e;
+    GameObject* wall = Box("Wall", {0, 0, 5}, {4, 4, 1});
+    wall->layer = 8;
+    GameObject* car = Crate("Car", {0, 0, 10}, true);
+    car->GetComponent<Rigidbody>()->useGravity = false;
+    Box("Roof", {0, 1, 0}, {1, 0.2f, 1}, false, car)->layer = 9;
+    Box("Ring", {0, 0, 2}, {3, 3, 0.2f}, true);  // triggers are skipped by default
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+    EXPECT_EQ(hit.collider->gameObject().name, "Wall");
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, hit, ~LayerBit(8)));
+    EXPECT_EQ(hit.collider->gameObject().name, "CarShell");
+    EXPECT_EQ(hit.rigidbody(), car->GetComponent<Rigidbody>());
+    ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 100, hit, LayerBit(9)));
+    EXPECT_EQ(hit.collider->gameObject().name, "Roof");
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 4, hit));  // too short
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, hit, LayerBit(3)));
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, hit, kAllLayers, QueryTriggers::Collide));
+    EXPECT_EQ(hit.collider->gameObject().name, "Ring");
+}
+
+TEST(PhysicsWorld, ShapesEditedAfterCreationAndStaticMesh) {
+    Engine e;
+    GameObject* floor = CreateObject("Floor");
+    floor->AddComponent<MeshCollider>()->SetMesh({{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}},
+                                                 {0, 2, 1, 0, 3, 2});
+    GameObject* ball = CreateObject("Ball");
+    ball->transform.localPosition = {0, 3, 0};
+    ball->AddComponent<Rigidbody>();
+    ball->AddComponent<SphereCollider>()->radius = 0.25f;  // set after the component woke
+    Frames(e, 120);
+    EXPECT_NEAR(ball->transform.position().y, 0.25f, 0.03f);
+    ball->GetComponent<SphereCollider>()->radius = 1.0f;
+    Frames(e, 60);
+    EXPECT_NEAR(ball->transform.position().y, 1.0f, 0.05f);
+}
+
+TEST(PhysicsWorld, SameInputsGiveTheSameTrajectory) {
+    auto run = [] {
+        Engine e;
+        Ground();
+        std::vector<GameObject*> crates;
+        for (int i = 0; i < 6; ++i) {
+            crates.push_back(Crate("C" + std::to_string(i), {0.3f * float(i), 1.0f + 1.2f * float(i), 0.2f * float(i)}));
+            crates.back()->transform.localRotation = AngleAxis(17.0f * float(i), {1, 1, 0});
+        }
+        std::vector<float> trace;
+        for (int f = 0; f < 180; ++f) {
+            if (f % 20 == 0) crates[0]->GetComponent<Rigidbody>()->AddForce({300, 0, 50});
+            e.Frame();
+            for (GameObject* c : crates) {
+                Vec3 p = c->transform.position();
+                trace.insert(trace.end(), {p.x, p.y, p.z, c->transform.localRotation.w});
+            }
+        }
+        return trace;
+    };
+    std::vector<float> a = run(), b = run();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b);
+}
