@@ -128,7 +128,7 @@ public:
     Rect GetScreenRect() const;
     // Exact test in window pixels (follows rotation and scale).
     bool ContainsScreenPoint(Vec2 screenPos) const;
-    // The canvas whose tree holds this object (nearest one up the parents), or null.
+    // The root canvas of this object's tree (it sets the scale and the drawing order), or null.
     Canvas* canvas() const;
     // Four corners in canvas units: lower-left, upper-left, upper-right, lower-right.
     std::array<Vec2, 4> GetCanvasCorners() const;
@@ -220,7 +220,8 @@ struct SpriteState {
 
 // A pressable rectangle. onClick fires when a press ends over the button it began on;
 // onPointerDown / onPointerUp bracket a hold (pedals, steering buttons). A held button that is
-// hidden, disabled or made not interactable lets go (onPointerUp, no click).
+// hidden, disabled or made not interactable lets go at the next input pass (onPointerUp, no
+// click); a destroyed one is forgotten without events.
 class Button final : public Component {
     WW_COMPONENT(Button)
 public:
@@ -246,7 +247,6 @@ public:
     void ApplyVisualState();
 
     void RemapRefs(const CloneMap& map) override { map.Remap(targetGraphic); }
-    void OnDisable() override;
 
 private:
     friend class UIEventSystem;
@@ -266,6 +266,8 @@ public:
         Vec2 position{0, 0};  // window pixels, origin top-left
         bool down = false;    // a touch is down for as long as it exists; the mouse may hover up
     };
+    // A pointer that was down goes up when it reports down = false (release: a click when over the
+    // button it pressed); one that stops being reported is cancelled (its button lets go, no click).
     using PointerSource = std::function<std::vector<Pointer>()>;
 
     explicit UIEventSystem(Engine& engine);
@@ -290,8 +292,7 @@ public:
     bool IsPointerOverUI(int pointerId = -1) const;
 
     void OnInput() override;
-    void OnLateFrame() override;
-    void OnSceneLoaded() override;
+    void OnLateFrame() override;  // button visuals, ready for the renderer
 
 private:
     struct PointerState {
@@ -309,6 +310,7 @@ private:
     bool fed_ = false;
     std::vector<Pointer> feed_;
     std::unordered_map<int, PointerState> pointers_;
+    std::vector<Ref<Button>> hoverMarks_;
 };
 
 }  // namespace engine

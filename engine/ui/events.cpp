@@ -1,0 +1,211 @@
+// Buttons and the pointer service.
+#include <algorithm>
+
+#include "engine/ui/ui.h"
+
+namespace engine {
+
+// ---- button ----
+
+bool Button::IsInteractable() const { return interactable && isActiveAndEnabled(); }
+
+SelectionState Button::currentState() const {
+    if (!IsInteractable()) return SelectionState::Disabled;
+    if (pressCount_ > 0) return SelectionState::Pressed;
+    if (hovered_) return SelectionState::Highlighted;
+    return SelectionState::Normal;
+}
+
+Color Button::currentTint() const {
+    if (transition != ButtonTransition::ColorTint) return Color::White();
+    switch (currentState()) {
+        case SelectionState::Normal: return colors.normalColor;
+        case SelectionState::Highlighted: return colors.highlightedColor;
+        case SelectionState::Pressed: return colors.pressedColor;
+        case SelectionState::Disabled: return colors.disabledColor;
+    }
+    return Color::White();
+}
+
+Sprite Button::currentSprite() const {
+    if (transition != ButtonTransition::SpriteSwap) return {};
+    switch (currentState()) {
+        case SelectionState::Normal: return {};
+        case SelectionState::Highlighted: return spriteState.highlightedSprite;
+        case SelectionState::Pressed: return spriteState.pressedSprite;
+        case SelectionState::Disabled: return spriteState.disabledSprite;
+    }
+    return {};
+}
+
+Graphic* Button::graphic() const {
+    if (Graphic* g = targetGraphic.get()) return g;
+    return GetComponent<Graphic>();
+}
+
+void Button::ApplyVisualState() {
+    if (Graphic* g = graphic()) {
+        g->stateTint = currentTint();
+        g->stateSprite = currentSprite();
+    }
+}
+
+// ---- pointer service ----
+
+namespace {
+void Fire(Button& b, const char* what, const Event<>& ev) {
+    Engine::Current().Guard(b, what, [&] { ev.Invoke(); });
+}
+
+bool IsRaycastTarget(const GameObject& obj) {
+    for (auto& c : obj.components()) {
+        if (c->destroyed() || !c->enabled()) continue;
+        if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->raycastTarget) return true;
+        if (dynamic_cast<const Button*>(c.get())) return true;
+    }
+    return false;
+}
+
+// The enabled Button nearest up the parents, or null.
+Button* NearestButton(GameObject* obj) {
+    for (Transform* t = obj ? &obj->transform : nullptr; t; t = t->parent())
+        for (Button* b : t->gameObject().GetComponents<Button>())
+            if (b->enabled()) return b;
+    return nullptr;
+}
+}  // namespace
+
+UIEventSystem::UIEventSystem(Engine& engine) : engine_(engine) {}
+
+UIEventSystem& UIEventSystem::Of(Engine& engine) {
+    if (auto* s = engine.FindService<UIEventSystem>()) return *s;
+    return *engine.AddService(std::make_unique<UIEventSystem>(engine));
+}
+
+void UIEventSystem::FeedPointers(std::vector<Pointer> pointers) {
+    feed_ = std::move(pointers);
+    fed_ = true;
+}
+
+bool UIEventSystem::Click(Button& button) {
+    if (!button.IsInteractable()) return false;
+    Fire(button, "onPointerDown", button.onPointerDown);
+    Fire(button, "onPointerUp", button.onPointerUp);
+    if (!button.destroyed()) Fire(button, "onClick", button.onClick);
+    return true;
+}
+
+bool UIEventSystem::Click(GameObject& obj) {
+    Button* b = obj.GetComponent<Button>();
+    return b && Click(*b);
+}
+
+GameObject* UIEventSystem::TopTarget(Vec2 screenPos) const {
+    auto canvases = Canvas::InDrawOrder();
+    for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
+        auto list = (*c)->DrawList();
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            GameObject* obj = *it;
+            if (!IsRaycastTarget(*obj)) continue;
+            auto* rt = obj->GetComponent<RectTransform>();
+            if (rt && rt->ContainsScreenPoint(screenPos)) return obj;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> UIEventSystem::RaycastAll(Vec2 screenPos) const {
+    std::vector<GameObject*> out;
+    auto canvases = Canvas::InDrawOrder();
+    for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
+        auto list = (*c)->DrawList();
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            auto* rt = (*it)->GetComponent<RectTransform>();
+            if (IsRaycastTarget(**it) && rt && rt->ContainsScreenPoint(screenPos)) out.push_back(*it);
+        }
+    }
+    return out;
+}
+
+Button* UIEventSystem::ButtonAt(Vec2 screenPos) const {
+    // The topmost target takes the pointer; a non-interactable button there swallows it.
+    Button* b = NearestButton(TopTarget(screenPos));
+    return b && b->IsInteractable() ? b : nullptr;
+}
+
+bool UIEventSystem::IsPointerOverUI(int pointerId) const {
+    for (auto& [id, st] : pointers_)
+        if ((pointerId == -1 || id == pointerId) && TopTarget(st.position)) return true;
+    return false;
+}
+
+void UIEventSystem::OnInput() {
+    std::vector<Pointer> pointers;
+    if (fed_) {
+        pointers = std::move(feed_);
+        feed_.clear();
+        fed_ = false;
+    } else if (source_) {
+        pointers = source_();
+    }
+    Process(pointers);
+}
+
+void UIEventSystem::Release(PointerState& st, bool overSame) {
+    Button* b = st.pressed.get();
+    st.pressed.Reset();
+    if (!b) return;
+    if (b->pressCount_ > 0 && --b->pressCount_ == 0) Fire(*b, "onPointerUp", b->onPointerUp);
+    if (overSame && !b->destroyed() && b->IsInteractable()) Fire(*b, "onClick", b->onClick);
+}
+
+void UIEventSystem::Process(const std::vector<Pointer>& pointers) {
+    // A held button that was hidden, switched off or made not interactable lets go.
+    for (auto& [id, st] : pointers_) {
+        Button* b = st.pressed.get();
+        if (b && !b->IsInteractable()) Release(st, false);
+    }
+
+    // Pointers no longer reported are cancelled.
+    for (auto it = pointers_.begin(); it != pointers_.end();) {
+        bool reported = std::any_of(pointers.begin(), pointers.end(), [&](const Pointer& p) { return p.id == it->first; });
+        if (reported) {
+            ++it;
+            continue;
+        }
+        Release(it->second, false);
+        it = pointers_.erase(it);
+    }
+
+    for (const Pointer& p : pointers) {
+        PointerState& st = pointers_[p.id];
+        st.position = p.position;
+        Button* over = ButtonAt(p.position);
+        st.hovered.Reset(over);
+        if (p.down && !st.down) {
+            if (over) {
+                st.pressed.Reset(over);
+                if (over->pressCount_++ == 0) Fire(*over, "onPointerDown", over->onPointerDown);
+            }
+        } else if (!p.down && st.down) {
+            Release(st, over && over == st.pressed.get());
+        }
+        st.down = p.down;
+    }
+
+    // Hover marks follow the pointers.
+    for (auto& h : hoverMarks_)
+        if (Button* b = h.get()) b->hovered_ = false;
+    hoverMarks_.clear();
+    for (auto& [id, st] : pointers_)
+        if (Button* b = st.hovered.get()) {
+            b->hovered_ = true;
+            hoverMarks_.emplace_back(b);
+        }
+}
+
+void UIEventSystem::OnLateFrame() {
+    for (Button* b : engine_.FindObjectsOfType<Button>()) b->ApplyVisualState();
+}
+
+}  // namespace engine

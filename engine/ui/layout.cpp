@@ -1,0 +1,263 @@
+// Canvases, sprites and rectangle layout.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/ui.h"
+
+namespace engine {
+
+// ---- textures and sprites ----
+
+std::shared_ptr<Texture> Texture::Create(int width, int height, Color fill) {
+    auto t = std::make_shared<Texture>();
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return t;  // stays !valid()
+    t->width = width;
+    t->height = height;
+    t->pixels.resize(size_t(width) * size_t(height) * 4);
+    auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    const uint8_t px[4] = {byte(fill.r), byte(fill.g), byte(fill.b), byte(fill.a)};
+    for (size_t i = 0; i < t->pixels.size(); i += 4) std::copy(px, px + 4, t->pixels.begin() + long(i));
+    return t;
+}
+
+Sprite Sprite::FromTexture(std::shared_ptr<Texture> tex, Rect region, Vec2 pivot, float pixelsPerUnit) {
+    Sprite s;
+    s.texture = std::move(tex);
+    s.rect = region;
+    s.pivot = pivot;
+    s.pixelsPerUnit = pixelsPerUnit > 0 ? pixelsPerUnit : 100.0f;
+    return s;
+}
+
+Vec2 Sprite::nativeSize() const {
+    if (rect.width > 0 && rect.height > 0) return rect.size();
+    if (texture && texture->width > 0 && texture->height > 0) return {float(texture->width), float(texture->height)};
+    if (!name.empty()) return SpriteLibrary::Size(name);
+    return {0, 0};
+}
+
+namespace SpriteLibrary {
+namespace {
+struct Entry {
+    std::shared_ptr<Texture> texture;
+    Vec2 size{0, 0};
+};
+std::unordered_map<std::string, Entry>& Table() {
+    static std::unordered_map<std::string, Entry> table;
+    return table;
+}
+}  // namespace
+
+void Register(const std::string& name, std::shared_ptr<Texture> texture) {
+    Entry& e = Table()[name];
+    e.size = texture ? Vec2(float(texture->width), float(texture->height)) : Vec2(0, 0);
+    e.texture = std::move(texture);
+}
+void RegisterSize(const std::string& name, Vec2 size) { Table()[name].size = size; }
+std::shared_ptr<Texture> Find(const std::string& name) {
+    auto it = Table().find(name);
+    return it == Table().end() ? nullptr : it->second.texture;
+}
+Vec2 Size(const std::string& name) {
+    auto it = Table().find(name);
+    return it == Table().end() ? Vec2(0, 0) : it->second.size;
+}
+void Clear() { Table().clear(); }
+}  // namespace SpriteLibrary
+
+// ---- canvas ----
+
+namespace {
+Vec2 g_screen{1280, 720};
+
+float ScaleFor(Vec2 reference, float match) {
+    if (!(g_screen.x > 0 && g_screen.y > 0 && reference.x > 0 && reference.y > 0)) return 1.0f;
+    // Blend in log space, so doubling one side and halving the other cancels out.
+    float lw = std::log2(g_screen.x / reference.x);
+    float lh = std::log2(g_screen.y / reference.y);
+    float m = std::isfinite(match) ? std::clamp(match, 0.0f, 1.0f) : 0.5f;
+    return std::exp2(lw + (lh - lw) * m);
+}
+
+// Layout defaults for an interface tree that has no canvas above it.
+const Canvas& DefaultCanvas() {
+    static const Canvas c;
+    return c;
+}
+
+bool IsRootCanvas(const GameObject& obj, const Canvas*& out) {
+    const Canvas* c = obj.GetComponent<Canvas>();
+    if (!c || !c->enabled()) return false;
+    for (const Transform* p = obj.transform.parent(); p; p = p->parent())
+        if (const Canvas* up = p->gameObject().GetComponent<Canvas>(); up && up->enabled()) return false;
+    out = c;
+    return true;
+}
+
+// An object's own rectangle (relative to its pivot) and the matrix from its space to canvas units
+// (origin at the canvas's lower-left corner).
+struct Frame {
+    Mat4 toCanvas{1.0f};
+    Rect rect;
+    const Canvas* canvas = nullptr;
+};
+
+Frame FrameOf(const GameObject& obj) {
+    const Canvas* root = nullptr;
+    if (IsRootCanvas(obj, root) || !obj.transform.parent()) {
+        const Canvas& c = root ? *root : DefaultCanvas();
+        Vec2 size = c.size();
+        Frame f;
+        f.canvas = root;
+        f.rect = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
+        f.toCanvas = glm::translate(Mat4(1.0f), Vec3(size.x * 0.5f, size.y * 0.5f, 0));
+        return f;
+    }
+    Frame pf = FrameOf(obj.transform.parent()->gameObject());
+    Frame f;
+    f.canvas = pf.canvas;
+    const Transform& t = obj.transform;
+    if (const RectTransform* rt = obj.GetComponent<RectTransform>()) {
+        Vec2 aMin = pf.rect.min() + rt->anchorMin * pf.rect.size();
+        Vec2 aMax = pf.rect.min() + rt->anchorMax * pf.rect.size();
+        Vec2 size = (aMax - aMin) + rt->sizeDelta;
+        Vec2 pivotAt = aMin + (aMax - aMin) * rt->pivot + Vec2(t.localPosition);
+        f.rect = {-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y};
+        Mat4 local = glm::translate(Mat4(1.0f), Vec3(pivotAt, 0)) * glm::mat4_cast(t.localRotation) *
+                     glm::scale(Mat4(1.0f), t.localScale);
+        f.toCanvas = pf.toCanvas * local;
+    } else {
+        // A plain object passes its parent's rectangle on, moved by its own transform.
+        f.rect = pf.rect;
+        f.toCanvas = pf.toCanvas * t.LocalMatrix();
+    }
+    return f;
+}
+
+float ScaleOf(const Frame& f) { return (f.canvas ? *f.canvas : DefaultCanvas()).scaleFactor(); }
+
+std::array<Vec2, 4> Corners(const Frame& f) {
+    const Rect& r = f.rect;
+    const Vec2 local[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
+    std::array<Vec2, 4> out;
+    for (int i = 0; i < 4; ++i) out[i] = Vec2(f.toCanvas * Vec4(local[i], 0, 1));
+    return out;
+}
+
+Rect Bounds(const std::array<Vec2, 4>& c) {
+    Vec2 lo = c[0], hi = c[0];
+    for (auto& p : c) lo = glm::min(lo, p), hi = glm::max(hi, p);
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+void Collect(GameObject& obj, std::vector<GameObject*>& out) {
+    if (!obj.activeInHierarchy() || obj.destroyed()) return;
+    out.push_back(&obj);
+    for (Transform* ch : obj.transform.children()) Collect(ch->gameObject(), out);
+}
+}  // namespace
+
+void Canvas::SetScreenSize(int width, int height) {
+    if (width > 0 && height > 0) g_screen = {float(width), float(height)};
+}
+Vec2 Canvas::screenSize() { return g_screen; }
+float Canvas::scaleFactor() const { return ScaleFor(referenceResolution, matchWidthOrHeight); }
+Vec2 Canvas::size() const { return g_screen / scaleFactor(); }
+
+std::vector<Canvas*> Canvas::InDrawOrder() {
+    std::vector<Canvas*> out;
+    if (!Engine::HasCurrent()) return out;
+    for (Canvas* c : Engine::Current().FindObjectsOfType<Canvas>()) {
+        const Canvas* root = nullptr;
+        if (c->isActiveAndEnabled() && IsRootCanvas(c->gameObject(), root)) out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return out;
+}
+
+std::vector<GameObject*> Canvas::DrawList() const {
+    std::vector<GameObject*> out;
+    Collect(gameObject(), out);
+    return out;
+}
+
+// ---- rect transform ----
+
+Vec2 RectTransform::anchoredPosition() const { return Vec2(transform().localPosition); }
+void RectTransform::SetAnchoredPosition(Vec2 p) {
+    transform().localPosition.x = p.x;
+    transform().localPosition.y = p.y;
+}
+Vec2 RectTransform::offsetMin() const { return anchoredPosition() - sizeDelta * pivot; }
+Vec2 RectTransform::offsetMax() const { return anchoredPosition() + sizeDelta * (Vec2(1) - pivot); }
+void RectTransform::SetOffsetMin(Vec2 v) {
+    Vec2 d = v - offsetMin();
+    sizeDelta -= d;
+    SetAnchoredPosition(anchoredPosition() + d * (Vec2(1) - pivot));
+}
+void RectTransform::SetOffsetMax(Vec2 v) {
+    Vec2 d = v - offsetMax();
+    sizeDelta += d;
+    SetAnchoredPosition(anchoredPosition() + d * pivot);
+}
+void RectTransform::SetSize(Vec2 size) {
+    Vec2 parentSize{0, 0};
+    if (const Transform* p = transform().parent()) parentSize = FrameOf(p->gameObject()).rect.size();
+    sizeDelta = size - parentSize * (anchorMax - anchorMin);
+}
+
+Rect RectTransform::rect() const { return FrameOf(gameObject()).rect; }
+std::array<Vec2, 4> RectTransform::GetCanvasCorners() const { return Corners(FrameOf(gameObject())); }
+Rect RectTransform::GetCanvasRect() const { return Bounds(GetCanvasCorners()); }
+
+Rect RectTransform::GetScreenRect() const {
+    Frame f = FrameOf(gameObject());
+    Rect r = Bounds(Corners(f));
+    float s = ScaleOf(f);
+    return {r.x * s, g_screen.y - r.yMax() * s, r.width * s, r.height * s};
+}
+
+bool RectTransform::ContainsScreenPoint(Vec2 screenPos) const {
+    Frame f = FrameOf(gameObject());
+    float s = ScaleOf(f);
+    if (!(s > 0)) return false;
+    Vec2 c{screenPos.x / s, (g_screen.y - screenPos.y) / s};
+    // Only the plane matters: invert the 2D part of the matrix.
+    const Mat4& m = f.toCanvas;
+    float a = m[0][0], b = m[1][0], cc = m[0][1], d = m[1][1];
+    float det = a * d - b * cc;
+    if (!(std::abs(det) > 1e-12f)) return false;  // flattened to a line
+    Vec2 q = c - Vec2(m[3][0], m[3][1]);
+    Vec2 local{(d * q.x - b * q.y) / det, (-cc * q.x + a * q.y) / det};
+    return f.rect.Contains(local);
+}
+
+Canvas* RectTransform::canvas() const {
+    Canvas* found = nullptr;
+    for (const Transform* t = &transform(); t; t = t->parent())
+        if (Canvas* c = t->gameObject().GetComponent<Canvas>(); c && c->enabled()) found = c;
+    return found;
+}
+
+// ---- images ----
+
+void Image::SetFillAmount(float v) { fillAmount_ = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+
+const Sprite& Image::activeSprite() const {
+    if (!overrideSprite.empty()) return overrideSprite;
+    if (!stateSprite.empty()) return stateSprite;
+    return sprite;
+}
+
+void Image::SetNativeSize() {
+    RectTransform* rt = rectTransform();
+    if (!rt) return;
+    const Sprite& s = activeSprite();
+    Vec2 size = s.nativeSize();
+    if (!(size.x > 0 && size.y > 0)) return;
+    if (s.texture) size *= 100.0f / s.pixelsPerUnit;  // canvas units are 100 per world unit
+    rt->anchorMax = rt->anchorMin;
+    rt->sizeDelta = size;
+}
+
+}  // namespace engine
