@@ -13,6 +13,9 @@
 #include "app/options.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/platform/build_settings.h"
+#include "engine/platform/platform.h"
+#include "engine/prefs/prefs.h"
 
 namespace wrenchway {
 
@@ -65,6 +68,26 @@ int RunApp(int argc, char** argv) {
     AppOptions opt;
     if (int code = ParseArgs(argc, argv, opt); code >= 0) return code;
 
+    engine::Platform::SetHeadless(opt.headless);
+    if (!opt.dataDir.empty()) engine::Platform::SetDataDirOverride(opt.dataDir);
+    const std::filesystem::path dataDir = engine::Platform::DataDir();
+
+    if (opt.dumpPrefs) {
+        // Support and tests read this; keep stdout to the JSON alone.
+        engine::log::SetEcho(false);
+        auto store = engine::PrefStore::Open(dataDir / "prefs.sqlite3");
+        std::cout << store->DumpJson() << std::endl;
+        return 0;
+    }
+
+    engine::log::SetFile(opt.logFile.empty() ? (dataDir / "wrenchway.log").string() : opt.logFile);
+    engine::LogInfo("Wrenchway starting (data folder {})", dataDir.string());
+    engine::BuildSettings::Use(engine::BuildSettings::Load(
+        opt.configFile.empty() ? std::filesystem::path(WW_SOURCE_DIR) / "config/wrenchway.toml"
+                              : std::filesystem::path(opt.configFile)));
+    auto prefs = engine::PrefStore::Open(dataDir / "prefs.sqlite3");
+    engine::Prefs::Use(prefs.get());
+
     engine::EngineOptions eo;
     eo.virtualClock = opt.headless;
     engine::Engine eng(eo);
@@ -86,6 +109,7 @@ int RunApp(int argc, char** argv) {
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     result.scenes = eng.loadedSceneNames();
     WriteReport(opt, result);
+    engine::Prefs::Use(nullptr);
     return 0;
 }
 
