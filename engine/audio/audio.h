@@ -85,7 +85,7 @@ public:
     AudioSource() = default;
     AudioSource(const AudioSource& o);  // a copy starts silent
 
-    // Starts `clip` from the beginning (or resumes it after Pause), replacing what this source played.
+    // Starts `clip` from the beginning, replacing what this source's clip was playing.
     void Play();
     // Stops the clip and every one-shot of this source.
     void Stop();
@@ -123,6 +123,7 @@ struct VoiceParams {
     float gain = 1.0f;   // final linear gain: volume, mute, master, distance
     float pitch = 1.0f;  // final rate: pitch × doppler
     bool loop = false;
+    bool oneShot = false;  // may give way to newer sounds when a device runs out of voices
     // Direction in listener space (x right, y up, z forward), scaled by the spatial blend;
     // zero for 2D sources.
     Vec3 direction{0, 0, 0};
@@ -162,7 +163,6 @@ public:
         VoiceParams params;
         float time = 0.0f;
         bool paused = false;
-        bool active = true;
     };
     const char* Name() const override { return "headless"; }
     uint32_t StartVoice(const AudioClipPtr& clip, const VoiceParams& params, float startTime) override;
@@ -186,8 +186,9 @@ protected:
     uint32_t nextId_ = 1;
 };
 
-// Renders every voice with a software mixer (stereo, 44.1 kHz) and writes it to a WAV file
-// when the backend is destroyed or Flush() is called.
+// Renders every voice with a software mixer (stereo, 44.1 kHz, in step with the engine clock)
+// into a WAV file that is valid after every frame; nullptr, with a log line, when the file
+// cannot be created.
 std::unique_ptr<AudioBackend> MakeCaptureBackend(const std::string& wavPath);
 // OpenAL Soft on `deviceName` (empty: the default device); nullptr, with one log line, when
 // no device can be opened.
@@ -233,7 +234,7 @@ public:
 
     // Used by AudioSource.
     void SourcePlay(AudioSource& s);
-    void SourceStop(AudioSource& s);
+    void SourceStop(AudioSource& s, bool record = true);  // record: a Stop entry in the log
     void SourcePause(AudioSource& s, bool paused);
     void SourceOneShot(AudioSource& s, const AudioClipPtr& clip, float volumeScale);
     void SourceSeek(AudioSource& s, float seconds);

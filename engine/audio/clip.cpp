@@ -1,0 +1,96 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+AudioClip::AudioClip(std::string name, std::vector<float> samples, int sampleRate, int channels)
+    : name_(std::move(name)), samples_(std::move(samples)), sampleRate_(sampleRate), channels_(channels) {}
+
+std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float> samples, int sampleRate,
+                                             int channels) {
+    if (sampleRate <= 0 || (channels != 1 && channels != 2)) {
+        LogWarning("audio clip {}: unsupported format ({} Hz, {} channels); using an empty clip", name,
+                   sampleRate, channels);
+        return std::make_shared<AudioClip>(std::move(name), std::vector<float>{}, 44100, 1);
+    }
+    // A partial last frame would read past the end when stereo.
+    samples.resize(samples.size() - samples.size() % size_t(channels));
+    for (float& s : samples)
+        if (!std::isfinite(s)) s = 0.0f;
+    return std::make_shared<AudioClip>(std::move(name), std::move(samples), sampleRate, channels);
+}
+
+void SoundBank::Add(AudioClipPtr clip) {
+    if (!clip) return;
+    std::string name = clip->name();
+    clips_[name] = std::move(clip);
+}
+
+AudioClipPtr SoundBank::Get(const std::string& name) const {
+    auto it = clips_.find(name);
+    if (it != clips_.end()) return it->second;
+    if (std::find(reportedMissing_.begin(), reportedMissing_.end(), name) == reportedMissing_.end()) {
+        reportedMissing_.push_back(name);
+        LogWarning("sound bank has no clip named {}", name);
+    }
+    return nullptr;
+}
+
+std::vector<std::string> SoundBank::Names() const {
+    std::vector<std::string> out;
+    out.reserve(clips_.size());
+    for (auto& [name, clip] : clips_) out.push_back(name);
+    return out;
+}
+
+namespace {
+void Put16(std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back(uint8_t(v & 0xff));
+    b.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t((v >> (8 * i)) & 0xff));
+}
+}  // namespace
+
+bool WriteWav(const std::string& path, const std::vector<float>& interleaved, int sampleRate, int channels) {
+    if (sampleRate <= 0 || channels <= 0) {
+        LogError("WAV {}: bad format", path);
+        return false;
+    }
+    uint32_t dataBytes = uint32_t(interleaved.size() * 2);
+    std::vector<uint8_t> b;
+    b.reserve(44 + dataBytes);
+    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    Put32(b, 36 + dataBytes);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    Put32(b, 16);
+    Put16(b, 1);  // PCM
+    Put16(b, uint16_t(channels));
+    Put32(b, uint32_t(sampleRate));
+    Put32(b, uint32_t(sampleRate * channels * 2));
+    Put16(b, uint16_t(channels * 2));
+    Put16(b, 16);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    Put32(b, dataBytes);
+    for (float s : interleaved) {
+        float c = std::clamp(s, -1.0f, 1.0f);
+        Put16(b, uint16_t(int16_t(std::lrint(c * 32767.0f))));
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        LogError("WAV {} cannot be written: {}", path, std::strerror(errno));
+        return false;
+    }
+    bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) LogError("WAV {}: write failed", path);
+    return ok;
+}
+
+}  // namespace engine
