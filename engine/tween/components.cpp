@@ -13,7 +13,7 @@ Vec3 Mix(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }  // 
 
 void TweenBase::OnEnable() {
     waiting_ = true;
-    delayLeft_ = delay;
+    delayArmed_ = false;
     TweenService::Of(Engine::Current()).Register(*this);
 }
 
@@ -29,7 +29,7 @@ void TweenBase::Play(bool forward) {
 
 void TweenBase::ResetToBeginning() {
     waiting_ = true;
-    delayLeft_ = delay;
+    delayArmed_ = false;
     factor_ = forward_ ? 0.0f : 1.0f;
     Apply(EvaluateEase(ease, factor_));
 }
@@ -42,6 +42,10 @@ void TweenBase::Sample(float factor) {
 void TweenBase::Tick(float dt) {
     if (!(dt >= 0)) dt = 0;
     if (waiting_) {
+        if (!delayArmed_) {
+            delayLeft_ = std::isfinite(delay) ? std::max(delay, 0.0f) : 0.0f;
+            delayArmed_ = true;
+        }
         delayLeft_ -= dt;
         if (delayLeft_ > 0) return;
         dt = -delayLeft_;  // the part of the frame after the delay ran out

@@ -79,7 +79,8 @@ protected:
 private:
     float factor_ = 0.0f;
     bool forward_ = true;
-    bool waiting_ = true;  // waiting out the delay
+    bool waiting_ = true;       // waiting out the delay
+    bool delayArmed_ = false;   // the delay is read at the first tick, after the scene set it
     float delayLeft_ = 0.0f;
 };
 

@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/ui/ui.h"
+
+using namespace engine;
+
+namespace {
+
+void ExpectRect(const Rect& r, float x, float y, float w, float h) {
+    EXPECT_NEAR(r.x, x, 1e-3f);
+    EXPECT_NEAR(r.y, y, 1e-3f);
+    EXPECT_NEAR(r.width, w, 1e-3f);
+    EXPECT_NEAR(r.height, h, 1e-3f);
+}
+
+GameObject* MakeCanvas(const char* name, int sortingOrder = 0) {
+    GameObject* obj = CreateObject(name);
+    obj->AddComponent<RectTransform>();
+    obj->AddComponent<Canvas>()->sortingOrder = sortingOrder;
+    return obj;
+}
+
+// A rectangle under `parent`, centred on the parent's centre plus `pos`.
+RectTransform* MakeRect(const char* name, GameObject* parent, Vec2 size, Vec2 pos = {0, 0}) {
+    GameObject* obj = CreateObject(name, parent);
+    auto* rt = obj->AddComponent<RectTransform>();
+    rt->sizeDelta = size;
+    rt->SetAnchoredPosition(pos);
+    return rt;
+}
+
+struct Clicks {
+    int down = 0, up = 0, click = 0;
+};
+
+Button* MakeButton(const char* name, GameObject* parent, Vec2 size, Vec2 pos, Clicks& log) {
+    auto* rt = MakeRect(name, parent, size, pos);
+    rt->gameObject().AddComponent<Image>();
+    auto* b = rt->gameObject().AddComponent<Button>();
+    b->onPointerDown.AddListener([&log] { ++log.down; });
+    b->onPointerUp.AddListener([&log] { ++log.up; });
+    b->onClick.AddListener([&log] { ++log.click; });
+    return b;
+}
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override { Canvas::SetScreenSize(1280, 720); }
+    void TearDown() override { Canvas::SetScreenSize(1280, 720); }
+    // One frame with these pointers (window pixels, origin top-left).
+    void Frame(std::vector<UIEventSystem::Pointer> pointers) {
+        events->FeedPointers(std::move(pointers));
+        engine.Frame();
+    }
+    void Tap(Vec2 at, int id = 0) {
+        Frame({{id, at, true}});
+        Frame({{id, at, false}});
+        Frame({});
+    }
+    Engine engine;
+    UIEventSystem* events = &UIEventSystem::Of(engine);
+};
+
+}  // namespace
+
+TEST_F(UiTest, ScaleFactorBlendsWidthAndHeightInLogSpace) {
+    struct Case {
+        int w, h;
+        float match, scale;
+    } cases[] = {
+        {1280, 720, 0.5f, 1.0f},   {2560, 1440, 0.5f, 2.0f},           {640, 360, 0.5f, 0.5f},
+        {1920, 720, 0.5f, std::sqrt(1.5f)}, {1920, 720, 0.0f, 1.5f},   {1920, 720, 1.0f, 1.0f},
+        {2560, 720, 0.5f, std::sqrt(2.0f)}, {1280, 1440, 0.5f, std::sqrt(2.0f)},
+    };
+    GameObject* obj = MakeCanvas("Canvas");
+    auto* canvas = obj->GetComponent<Canvas>();
+    for (const Case& c : cases) {
+        Canvas::SetScreenSize(c.w, c.h);
+        canvas->matchWidthOrHeight = c.match;
+        EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-4f) << c.w << "x" << c.h << " match " << c.match;
+        EXPECT_NEAR(canvas->size().x * canvas->scaleFactor(), float(c.w), 1e-2f);
+    }
+    Canvas::SetScreenSize(0, -5);  // a minimised window reports nonsense: keep the last size
+    EXPECT_EQ(Canvas::screenSize(), Vec2(1280, 1440));
+}
+
+TEST_F(UiTest, RectsFollowAnchorsPivotsParentsAndScale) {
+    GameObject* canvas = MakeCanvas("Canvas");
+    // Centre-anchored, moved right and up.
+    RectTransform* centred = MakeRect("centred", canvas, {200, 100}, {100, 50});
+    ExpectRect(centred->GetCanvasRect(), 640, 360, 200, 100);
+    ExpectRect(centred->rect(), -100, -50, 200, 100);
+
+    // Stretched over the canvas with a 20 x 10 margin.
+    RectTransform* panel = MakeRect("panel", canvas, {-40, -20});
+    panel->anchorMin = {0, 0};
+    panel->anchorMax = {1, 1};
+    ExpectRect(panel->GetCanvasRect(), 20, 10, 1240, 700);
+    EXPECT_EQ(panel->offsetMin(), Vec2(20, 10));
+    EXPECT_EQ(panel->offsetMax(), Vec2(-20, -10));
+
+    // Pinned to the panel's top-left corner, below and right of it.
+    RectTransform* corner = MakeRect("corner", &panel->gameObject(), {50, 50}, {5, -5});
+    corner->anchorMin = corner->anchorMax = {0, 1};
+    corner->pivot = {0, 1};
+    ExpectRect(corner->GetCanvasRect(), 25, 655, 50, 50);
+
+    // Widening the panel's edges moves its children with the corner they hang on.
+    panel->SetOffsetMin(panel->offsetMin() - Vec2(40, 0));
+    panel->SetOffsetMax(panel->offsetMax() + Vec2(40, 0));
+    ExpectRect(panel->GetCanvasRect(), -20, 10, 1320, 700);
+    ExpectRect(corner->GetCanvasRect(), -15, 655, 50, 50);
+
+    // At twice the reference size, screen pixels double and y runs down from the top.
+    Canvas::SetScreenSize(2560, 1440);
+    ExpectRect(corner->GetScreenRect(), -30, 1440 - 705 * 2, 100, 100);
+    ExpectRect(corner->GetCanvasRect(), -15, 655, 50, 50);  // layout units do not change
+    Canvas::SetScreenSize(1280, 720);
+
+    // The transform's scale and rotation apply around the pivot.
+    centred->transform().localScale = {2, 2, 1};
+    ExpectRect(centred->GetCanvasRect(), 540, 310, 400, 200);
+    centred->transform().localScale = {1, 1, 1};
+    centred->transform().SetLocalEulerAngles({0, 0, 90});
+    ExpectRect(centred->GetCanvasRect(), 690, 310, 100, 200);
+
+    // SetSize honours stretched anchors.
+    panel->SetSize({600, 300});
+    ExpectRect(panel->rect(), -300, -150, 600, 300);
+}
+
+TEST_F(UiTest, TopmostCanvasAndLaterSiblingTakeThePointer) {
+    Clicks back, front, first, second;
+    GameObject* low = MakeCanvas("Low", 0);
+    GameObject* high = MakeCanvas("High", 5);
+    // Created first but sorted above: sorting order, not creation order, decides.
+    MakeButton("front", high, {100, 100}, {0, 0}, front);
+    Button* full = MakeButton("back", low, {1280, 720}, {0, 0}, back);
+    MakeButton("first", low, {100, 100}, {300, 0}, first);
+    MakeButton("second", low, {100, 100}, {340, 0}, second);  // overlaps "first" on its right half
+    // A picture on a button passes its pointer up to the button.
+    RectTransform* icon = MakeRect("icon", &full->gameObject(), {40, 40}, {-400, 0});
+    icon->gameObject().AddComponent<Image>();
+
+    Tap({640, 360});  // centre: both canvases, high wins
+    EXPECT_EQ(front.click, 1);
+    EXPECT_EQ(back.click, 0);
+    Tap({960, 360});  // x = 320 from centre: "first" and "second" overlap, the later sibling wins
+    EXPECT_EQ(second.click, 1);
+    EXPECT_EQ(first.click, 0);
+    Tap({910, 360});  // x = 270: only "first"
+    EXPECT_EQ(first.click, 1);
+    Tap({240, 360});  // the icon inside the full-screen button
+    EXPECT_EQ(back.click, 1);
+    EXPECT_EQ(events->ButtonAt({640, 360}), high->transform.GetChild(0)->gameObject().GetComponent<Button>());
+}
+
+TEST_F(UiTest, DisabledAndInactiveButtonsIgnoreInput) {
+    Clicks under, top;
+    GameObject* canvas = MakeCanvas("Canvas");
+    MakeButton("under", canvas, {300, 300}, {0, 0}, under);
+    Button* topBtn = MakeButton("top", canvas, {100, 100}, {0, 0}, top);
+
+    topBtn->interactable = false;  // shows but takes the pointer without acting on it
+    Tap({640, 360});
+    EXPECT_EQ(top.click + top.down + top.up, 0);
+    EXPECT_EQ(under.click, 0);
+    EXPECT_FALSE(UIEventSystem::Click(*topBtn));
+    EXPECT_EQ(top.click, 0);
+    EXPECT_EQ(topBtn->currentState(), SelectionState::Disabled);
+    engine.Frame();
+    EXPECT_EQ(topBtn->graphic()->stateTint, topBtn->colors.disabledColor);
+
+    topBtn->interactable = true;
+    topBtn->gameObject().SetActive(false);  // hidden objects are not there at all
+    Tap({640, 360});
+    EXPECT_EQ(top.click, 0);
+    EXPECT_EQ(under.click, 1);
+    EXPECT_FALSE(UIEventSystem::Click(*topBtn));
+
+    topBtn->gameObject().SetActive(true);
+    canvas->SetActive(false);  // a hidden canvas hides everything on it
+    Tap({640, 360});
+    EXPECT_EQ(under.click, 1);
+    canvas->SetActive(true);
+    EXPECT_TRUE(UIEventSystem::Click(topBtn->gameObject()));
+    EXPECT_EQ(top.down, 1);
+    EXPECT_EQ(top.up, 1);
+    EXPECT_EQ(top.click, 1);
+}
+
+TEST_F(UiTest, HoldPressReleaseAndClickRules) {
+    Clicks pedal, other;
+    GameObject* canvas = MakeCanvas("Canvas");
+    Button* pedalBtn = MakeButton("pedal", canvas, {100, 100}, {-300, 0}, pedal);
+    MakeButton("other", canvas, {100, 100}, {300, 0}, other);
+    const Vec2 onPedal{340, 360}, onOther{940, 360}, empty{640, 100};
+
+    Frame({{0, onPedal, true}});
+    EXPECT_EQ(pedal.down, 1);
+    EXPECT_TRUE(pedalBtn->isPressed());
+    for (int i = 0; i < 5; ++i) Frame({{0, onPedal, true}});  // held: no repeats
+    EXPECT_EQ(pedal.down, 1);
+    EXPECT_EQ(pedal.up, 0);
+    Frame({{0, onPedal, false}});
+    EXPECT_EQ(pedal.up, 1);
+    EXPECT_EQ(pedal.click, 1);
+    Frame({});
+
+    // Press on one button, release over another: the pressed one lets go, nobody clicks.
+    Frame({{0, onPedal, true}});
+    Frame({{0, onOther, true}});
+    Frame({{0, onOther, false}});
+    EXPECT_EQ(pedal.up, 2);
+    EXPECT_EQ(pedal.click, 1);
+    EXPECT_EQ(other.down + other.click, 0);
+    Frame({});
+
+    // Press on nothing, release over a button: no click.
+    Frame({{0, empty, true}});
+    Frame({{0, onOther, true}});
+    Frame({{0, onOther, false}});
+    EXPECT_EQ(other.click, 0);
+    Frame({});
+
+    // A cancelled touch (it vanishes while down) lets go without a click.
+    Frame({{0, onPedal, true}});
+    Frame({});
+    EXPECT_EQ(pedal.up, 3);
+    EXPECT_EQ(pedal.click, 1);
+
+    // A held control that gets hidden lets go at the next input pass, and the release after it
+    // does not click.
+    Frame({{0, onPedal, true}});
+    EXPECT_EQ(pedal.down, 4);
+    pedalBtn->gameObject().SetActive(false);
+    Frame({{0, onPedal, true}});
+    EXPECT_EQ(pedal.up, 4);
+    pedalBtn->gameObject().SetActive(true);
+    Frame({{0, onPedal, false}});
+    EXPECT_EQ(pedal.up, 4);
+    EXPECT_EQ(pedal.click, 1);
+}
+
+TEST_F(UiTest, EachFingerOwnsItsPress) {
+    Clicks gas, left, right;
+    GameObject* canvas = MakeCanvas("Canvas");
+    MakeButton("gas", canvas, {100, 100}, {500, -250}, gas);
+    MakeButton("left", canvas, {100, 100}, {-500, -250}, left);
+    MakeButton("right", canvas, {100, 100}, {-350, -250}, right);
+    const Vec2 onGas{1140, 610}, onLeft{140, 610}, onRight{290, 610};
+
+    Frame({{7, onGas, true}});
+    Frame({{7, onGas, true}, {3, onLeft, true}});
+    EXPECT_EQ(gas.down, 1);
+    EXPECT_EQ(left.down, 1);
+    Frame({{7, onGas, true}, {3, onLeft, false}});  // steering let go, still accelerating
+    EXPECT_EQ(left.up, 1);
+    EXPECT_EQ(left.click, 1);
+    EXPECT_EQ(gas.up, 0);
+    Frame({{7, onGas, true}, {4, onRight, true}});
+    EXPECT_EQ(right.down, 1);
+    Frame({{4, onRight, true}, {7, onGas, false}});
+    EXPECT_EQ(gas.up, 1);
+    EXPECT_EQ(right.up, 0);
+
+    // Two fingers on one button: it is held until the last one lifts.
+    Frame({{4, onRight, true}, {5, onRight, true}});
+    EXPECT_EQ(right.down, 1);
+    Frame({{5, onRight, true}, {4, onRight, false}});
+    EXPECT_EQ(right.up, 0);
+    Frame({{5, onRight, false}});
+    EXPECT_EQ(right.up, 1);
+    EXPECT_EQ(right.click, 2);
+}
+
+TEST_F(UiTest, ThrowingClickHandlerIsLoggedAndInputGoesOn) {
+    log::Capture cap;
+    Clicks c;
+    GameObject* canvas = MakeCanvas("Canvas");
+    Button* b = MakeButton("b", canvas, {100, 100}, {0, 0}, c);
+    // A click that destroys its own button is fine too.
+    b->onClick.AddListener([b] { Destroy(&b->gameObject()); });
+    b->onClick.AddListener([] { throw std::runtime_error("bad handler"); });
+    Tap({640, 360});
+    EXPECT_EQ(c.click, 1);
+    EXPECT_TRUE(cap.Contains("bad handler"));
+    EXPECT_EQ(engine.Find("b"), nullptr);
+    Tap({640, 360});
+    EXPECT_EQ(c.click, 1);
+}
+
+TEST_F(UiTest, FillAmountStaysWithinZeroAndOne) {
+    auto* img = CreateObject("bar")->AddComponent<Image>();
+    EXPECT_EQ(img->fillAmount(), 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float in, out;
+    } cases[] = {{0.25f, 0.25f}, {-0.5f, 0.0f}, {1.7f, 1.0f}, {nan, 0.0f}, {inf, 1.0f}, {-inf, 0.0f}};
+    for (const Case& c : cases) {
+        img->SetFillAmount(c.in);
+        EXPECT_EQ(img->fillAmount(), c.out) << c.in;
+    }
+}
+
+TEST_F(UiTest, SpritesAndNativeSize) {
+    SpriteLibrary::RegisterSize("level_locked", {120, 90});
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto* rt = MakeRect("level", canvas, {10, 10});
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {1, 1};
+    auto* img = rt->gameObject().AddComponent<Image>();
+    img->sprite = "level_locked";
+    img->SetNativeSize();
+    EXPECT_EQ(rt->anchorMax, rt->anchorMin);
+    EXPECT_EQ(rt->sizeDelta, Vec2(120, 90));
+
+    // A thumbnail cut from a downloaded picture's lower-left corner.
+    auto tex = Texture::Create(256, 128, Color::Red());
+    ASSERT_TRUE(tex->valid());
+    EXPECT_EQ(tex->pixels[0], 255);
+    EXPECT_EQ(tex->pixels[1], 0);
+    img->overrideSprite = Sprite::FromTexture(tex, {0, 0, 160, 101}, {0, 0});
+    EXPECT_EQ(&img->activeSprite(), &img->overrideSprite);
+    img->SetNativeSize();
+    EXPECT_EQ(rt->sizeDelta, Vec2(160, 101));
+    EXPECT_FALSE(Texture::Create(-1, 5)->valid());
+    SpriteLibrary::Clear();
+}
