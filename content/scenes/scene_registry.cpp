@@ -1,0 +1,94 @@
+#include "content/scenes/scene_registry.h"
+
+#include "content/scenes/gameplay_scene.h"
+#include "content/scenes/main_menu_scene.h"
+#include "content/scenes/splash_scene.h"
+#include "content/sounds/sound_bank.h"
+#include "engine/audio/audio.h"
+#include "engine/tween/tween.h"
+#include "game/core/sound_controller.h"
+
+namespace content {
+
+void RegisterGameScenes(engine::Engine& engine) {
+    engine::TweenService::Of(engine);
+    engine::UIEventSystem::Of(engine);
+    engine.RegisterScene(kSplashScene, BuildSplashScene);
+    engine.RegisterScene(kMainMenuScene, BuildMainMenuScene);
+    engine.RegisterScene(kGamePlayScene, BuildGamePlayScene);
+}
+
+engine::GameObject* CreateSoundControllerObject() {
+    namespace s = content::sounds;
+    const engine::SoundBank& bank = s::Bank();
+    auto* obj = engine::CreateObject("SoundController");
+    auto* source = obj->AddComponent<engine::AudioSource>();
+    source->playOnAwake = false;
+    source->loop = true;  // music loops; one-shots are unaffected
+    auto* sc = obj->AddComponent<SoundController>();
+    sc->menu_music_clip = bank.Get(s::kMenuMusic);
+    sc->ingame_music_clip = bank.Get(s::kIngameMusic);
+    sc->btn_sound_clip = bank.Get(s::kButtonClick);
+    sc->level_complete = bank.Get(s::kLevelComplete);
+    sc->game_over = bank.Get(s::kGameOver);
+    sc->greenRing = bank.Get(s::kGreenRing);
+    sc->carCrash = bank.Get(s::kCarCrash);
+    sc->starsCollect = bank.Get(s::kStarPickup);
+    sc->GreetingSoundsList = {bank.Get(s::kGreeting1), bank.Get(s::kGreeting2), bank.Get(s::kGreeting3)};
+    sc->CrashSoundsList = {bank.Get(s::kCrashVoice1), bank.Get(s::kCrashVoice2), bank.Get(s::kCrashVoice3)};
+    sc->TrafficSoundsList = {bank.Get(s::kHorn1), bank.Get(s::kHorn2), bank.Get(s::kHorn3)};
+    return obj;
+}
+
+engine::GameObject* CreateCanvas(const std::string& name, int sortingOrder) {
+    auto* obj = engine::CreateObject(name);
+    obj->AddComponent<engine::Canvas>()->sortingOrder = sortingOrder;
+    obj->AddComponent<engine::RectTransform>();
+    return obj;
+}
+
+engine::GameObject* CreateUiObject(const std::string& name, engine::GameObject* parent, engine::Vec2 position,
+                                   engine::Vec2 size) {
+    auto* obj = engine::CreateObject(name, parent);
+    auto* rt = obj->AddComponent<engine::RectTransform>();
+    rt->sizeDelta = size;
+    rt->SetAnchoredPosition(position);
+    return obj;
+}
+
+void Stretch(engine::GameObject* obj) {
+    auto* rt = obj->GetComponent<engine::RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {1, 1};
+    rt->sizeDelta = {0, 0};
+    rt->SetAnchoredPosition({0, 0});
+}
+
+engine::Text* CreateText(const std::string& name, engine::GameObject* parent, const std::string& text,
+                         engine::Vec2 position, engine::Vec2 size, int fontSize) {
+    auto* t = CreateUiObject(name, parent, position, size)->AddComponent<engine::Text>();
+    t->text = text;
+    t->fontSize = fontSize;
+    t->alignment = engine::TextAnchor::MiddleCenter;
+    return t;
+}
+
+engine::Image* CreateImage(const std::string& name, engine::GameObject* parent, const engine::Sprite& sprite,
+                           engine::Vec2 position, engine::Vec2 size) {
+    auto* img = CreateUiObject(name, parent, position, size)->AddComponent<engine::Image>();
+    img->sprite = sprite;
+    return img;
+}
+
+engine::Button* CreateButton(const std::string& name, engine::GameObject* parent, const std::string& label,
+                             engine::Vec2 position, engine::Vec2 size) {
+    engine::Image* bg = CreateImage(name, parent, engine::Sprite("button"), position, size);
+    auto* button = bg->gameObject().AddComponent<engine::Button>();
+    if (!label.empty()) {
+        engine::Text* t = CreateText("Label", &bg->gameObject(), label, {0, 0}, size, 30);
+        t->color = engine::Color::Black();
+    }
+    return button;
+}
+
+}  // namespace content
