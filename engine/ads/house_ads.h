@@ -107,6 +107,8 @@ public:
 
     bool testMode() const { return testMode_; }
     bool bannerLoaded() const { return bannerLoaded_; }
+    bool bannerLoading() const { return bannerLoading_; }
+    bool interstitialLoading() const { return interstitial_ == LoadState::Loading; }
     bool bannerVisible() const { return bannerLoaded_ && !bannerHidden_; }
     BannerPosition bannerPosition() const { return bannerPos_; }
     AdFullScreen fullScreen() const { return screen_; }
