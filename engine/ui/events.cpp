@@ -1,6 +1,7 @@
 // Buttons and the pointer service.
 #include <algorithm>
 
+#include "engine/input/input.h"
 #include "engine/ui/ui.h"
 
 namespace engine {
@@ -147,8 +148,25 @@ void UIEventSystem::OnInput() {
         fed_ = false;
     } else if (source_) {
         pointers = source_();
+    } else {
+        pointers = ReadInput();
     }
     Process(pointers);
+}
+
+std::vector<UIEventSystem::Pointer> UIEventSystem::ReadInput() {
+    std::vector<Pointer> out;
+    if (!InputService::Current()) return out;
+    const int n = Input::touchCount();
+    for (int i = 0; i < n; ++i) {
+        Touch t = Input::GetTouch(i);
+        if (t.phase == TouchPhase::Canceled) continue;  // dropped: its press is cancelled
+        out.push_back({t.fingerId, t.position, t.phase != TouchPhase::Ended});
+    }
+    // The mouse stands in for a finger on desktops; while fingers are down it is ignored, so a
+    // backend that also reports touches as mouse clicks does not press twice.
+    if (n == 0) out.push_back({kMousePointerId, Input::mousePosition(), Input::GetMouseButton(0)});
+    return out;
 }
 
 void UIEventSystem::Release(PointerState& st, bool overSame) {

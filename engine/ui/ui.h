@@ -273,9 +273,13 @@ public:
     explicit UIEventSystem(Engine& engine);
     static UIEventSystem& Of(Engine& engine);  // finds or installs the service
 
-    // Where pointers come from. Without a source the service reads nothing; the app wires the
-    // input service here, tests and the autopilot feed pointers directly.
+    static constexpr int kMousePointerId = -2;
+
+    // Where pointers come from. Without a source the service reads the input service: every touch
+    // (ended ones as released, cancelled ones dropped), or the mouse's left button while no finger
+    // is down. Install it after the input service so it sees this frame's input.
     void SetPointerSource(PointerSource source) { source_ = std::move(source); }
+    static std::vector<Pointer> ReadInput();
     // Pointers for the next frame only (overrides the source for that frame).
     void FeedPointers(std::vector<Pointer> pointers);
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui.h"
 
 using namespace engine;
@@ -331,4 +332,37 @@ TEST_F(UiTest, SpritesAndNativeSize) {
     EXPECT_EQ(rt->sizeDelta, Vec2(160, 101));
     EXPECT_FALSE(Texture::Create(-1, 5)->valid());
     SpriteLibrary::Clear();
+}
+
+TEST(UiInput, TouchesAndMouseFromTheInputService) {
+    Canvas::SetScreenSize(1280, 720);
+    Engine e;
+    ScriptedInput& in = InputService::InstallScripted(e);
+    UIEventSystem::Of(e);
+    Clicks c;
+    MakeButton("b", MakeCanvas("Canvas"), {100, 100}, {0, 0}, c);
+    const Vec2 centre{640, 360};
+
+    in.SetTouch(3, centre);
+    e.Frame();
+    EXPECT_EQ(c.down, 1);
+    in.ReleaseTouch(3);
+    e.Frame();
+    EXPECT_EQ(c.click, 1);
+
+    in.SetTouch(4, centre);
+    e.Frame();
+    in.CancelTouch(4);  // the system took the touch: let go, no click
+    e.Frame();
+    e.Frame();
+    EXPECT_EQ(c.up, 2);
+    EXPECT_EQ(c.click, 1);
+
+    in.SetMouse(centre);
+    in.SetMouseButton(0, true);
+    e.Frame();
+    in.SetMouseButton(0, false);
+    e.Frame();
+    EXPECT_EQ(c.down, 3);
+    EXPECT_EQ(c.click, 2);
 }
