@@ -1,4 +1,5 @@
 #include "game/core/constants.h"
+#include "game/menu/car_color_change.h"
 #include "game/core/pref_keys.h"
 #include "garage_fixture.h"
 
@@ -150,6 +151,30 @@ TEST_F(GarageTest, BackClosesTheGarageAndBringsTheMenuCameraBack) {
     garage->BackBtnClicked();
     EXPECT_FALSE(ui->activeSelf());
     EXPECT_TRUE(mainCam->activeSelf());
+}
+
+TEST_F(MenuTest, DecorativeCarTakesAListedPaintAndStopsTurningAfterItsTime) {
+    auto* car = engine::CreateObject("ShowCar");
+    auto* body = car->AddComponent<engine::MeshRenderer>();
+    auto* turn = car->AddComponent<engine::TweenRotation>();
+    turn->to = {0, 360, 0};
+    turn->duration = 4;
+    turn->style = engine::TweenStyle::Loop;
+    auto* deco = car->AddComponent<CarColorChange>();
+    deco->CarColorList = {engine::Material::Create("red"), engine::Material::Create("blue")};
+    deco->bodyMesh = body;
+    deco->tweenRotaionList = {turn};
+    deco->DisableTime = 1.0f;
+    Frames(1);
+    ASSERT_TRUE(body->sharedMaterial());
+    EXPECT_TRUE(body->sharedMaterial() == deco->CarColorList[0] || body->sharedMaterial() == deco->CarColorList[1]);
+    Frames(50);
+    EXPECT_TRUE(turn->enabled());
+    Frames(20);
+    EXPECT_FALSE(turn->enabled());
+    const float stoppedAt = turn->tweenFactor();
+    Frames(30);
+    EXPECT_EQ(turn->tweenFactor(), stoppedAt);
 }
 
 }  // namespace
