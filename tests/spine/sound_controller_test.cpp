@@ -40,20 +40,19 @@ protected:
 // Each operation listens to its own switch only: jingles count as music, voices as sound.
 TEST_F(SoundControllerTest, EachOperationObeysItsOwnSwitch) {
     struct Op {
-        const char* name;
-        void (SoundController::*call)();
+        const char* name;  // called by name, as buttons and scheduled calls do
         const char* clip;
         bool music;  // true: played on the source, obeys music; false: one-shot, obeys sound
     } ops[] = {
-        {"MenuMusicPlay", &SoundController::MenuMusicPlay, "menu", true},
-        {"IngameMusicPlay", &SoundController::IngameMusicPlay, "ingame", true},
-        {"LevelCompleteSound", &SoundController::LevelCompleteSound, "complete", true},
-        {"GameOverSound", &SoundController::GameOverSound, "gameover", true},
-        {"ButtonSoundPlay", &SoundController::ButtonSoundPlay, "click", false},
-        {"StarsSoundPlay", &SoundController::StarsSoundPlay, "star", false},
-        {"GreenRingSoundPlay", &SoundController::GreenRingSoundPlay, "ring", false},
-        {"CarCrashSoundPlay", &SoundController::CarCrashSoundPlay, "crash", false},
-        {"CrashSound", &SoundController::CrashSound, "voice1", false},
+        {"MenuMusicPlay", "menu", true},
+        {"IngameMusicPlay", "ingame", true},
+        {"LevelCompleteSound", "complete", true},
+        {"GameOverSound", "gameover", true},
+        {"ButtonSoundPlay", "click", false},
+        {"StarsSoundPlay", "star", false},
+        {"GreenRingSoundPlay", "ring", false},
+        {"CarCrashSoundPlay", "crash", false},
+        {"CrashSound", "voice1", false},
     };
     struct Switches {
         int sound, music;
@@ -63,7 +62,7 @@ TEST_F(SoundControllerTest, EachOperationObeysItsOwnSwitch) {
         Constants::setMusic(sw.music);
         for (const auto& op : ops) {
             audio->ClearLog();
-            (sc->*op.call)();
+            ASSERT_TRUE(sc->CallMethod(op.name)) << op.name;
             bool expected = op.music ? sw.music == 0 : sw.sound == 0;
             int played = op.music ? Plays(op.clip) : OneShots(op.clip);
             EXPECT_EQ(played, expected ? 1 : 0) << op.name << " sound=" << sw.sound << " music=" << sw.music;
