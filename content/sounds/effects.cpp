@@ -155,7 +155,7 @@ Wave Horn(const std::vector<float>& tones, const std::vector<std::pair<float, fl
     }
     RemoveDc(out, rate);
     FadeEdges(out, rate, 0.001f, 0.02f);
-    Normalize(out, 0.8f);
+    Normalize(out, 0.55f);  // horns are dense; this keeps them level with the voices
     return {std::move(out), rate, 1};
 }
 
@@ -183,7 +183,7 @@ Wave Siren(float cycle, int cycles, Curve curve) {
     Svf horn;
     for (int pass = 0; pass < 2; ++pass)
         for (size_t i = 0; i < n; ++i) out[i] = horn.Bp(wave[i], 1600.0f, 0.8f, float(rate)) * 0.7f + wave[i] * 0.3f;
-    Normalize(out, 0.7f);
+    Normalize(out, 0.55f);
     return {std::move(out), rate, 1};
 }
 

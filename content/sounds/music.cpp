@@ -9,6 +9,7 @@ namespace content::sounds {
 namespace {
 
 constexpr int kRate = 22050;
+constexpr float kMusicPeak = 0.75f;  // music sits a little under the effects and voices
 
 struct Note {
     float step;  // sixteenth notes from the start
@@ -282,7 +283,8 @@ Wave MenuMusic() {
     Echo(lead.samples(), kRate, step * 3.0f, 0.35f, 0.35f, true);
     dry.Add(lead, 1.0f);
     LoopReverb(dry.samples(), kRate, 0.35f, 0.6f, true);
-    Master(dry.samples(), 0.89f);
+    RemoveMean(dry.samples(), 2);
+    Master(dry.samples(), kMusicPeak);
     return {std::move(dry.samples()), kRate, 2};
 }
 
@@ -343,7 +345,8 @@ Wave IngameMusic() {
     Echo(lead.samples(), kRate, step * 3.0f, 0.3f, 0.3f, true);
     dry.Add(lead, 1.0f);
     LoopReverb(dry.samples(), kRate, 0.28f, 0.5f, true);
-    Master(dry.samples(), 0.89f);
+    RemoveMean(dry.samples(), 2);
+    Master(dry.samples(), kMusicPeak);
     return {std::move(dry.samples()), kRate, 2};
 }
 

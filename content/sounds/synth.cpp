@@ -35,6 +35,17 @@ void RemoveDc(std::vector<float>& s, int rate, int channels) {
     }
 }
 
+void RemoveMean(std::vector<float>& s, int channels) {
+    size_t frames = s.size() / size_t(channels);
+    if (frames == 0) return;
+    for (int c = 0; c < channels; ++c) {
+        double sum = 0;
+        for (size_t i = size_t(c); i < s.size(); i += size_t(channels)) sum += s[i];
+        float mean = float(sum / double(frames));
+        for (size_t i = size_t(c); i < s.size(); i += size_t(channels)) s[i] -= mean;
+    }
+}
+
 namespace {
 
 struct Comb {

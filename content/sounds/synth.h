@@ -69,7 +69,7 @@ struct Osc {
         if (t2 < 0) t2 += 1.0f;
         v -= PolyBlep(t2, dt);
         Step(dt);
-        return v;
+        return v - (2.0f * width - 1.0f);  // zero mean at any width
     }
     float Sine(float hz, float rate) {
         float v = std::sin(kTwoPi * phase);
@@ -162,6 +162,8 @@ void Normalize(std::vector<float>& s, float peak);
 void FadeEdges(std::vector<float>& s, int rate, float inSeconds, float outSeconds, int channels = 1);
 void RemoveDc(std::vector<float>& s, int rate, int channels = 1);
 float Peak(const std::vector<float>& s);
+// Subtracts each channel's mean: removes DC without touching a loop's seam.
+void RemoveMean(std::vector<float>& s, int channels = 1);
 
 // A simple stereo room (comb and all-pass network). With `circular`, the end of the buffer is run
 // through it first, so a looped clip's tail wraps into its own start and the loop stays seamless.

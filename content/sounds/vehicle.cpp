@@ -21,6 +21,7 @@ Wave NoiseLoop(float len, Gen gen) {
         float u = (float(i) + 0.5f) / float(x);
         out[i] = raw[i] * std::sin(u * kPi * 0.5f) + raw[n + i] * std::cos(u * kPi * 0.5f);
     }
+    RemoveMean(out);
     return {std::move(out), kRate, 1};
 }
 

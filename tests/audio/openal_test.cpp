@@ -74,8 +74,10 @@ TEST(OpenALBackend, PlaysLoopsOneShotsAndStereoThroughTheDevice) {
     EXPECT_TRUE(car->isPlaying());
 
     // The short clips end on the device's own clock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    engine.Frame();
+    for (int i = 0; i < 100 && ui->isPlaying(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        engine.Frame();
+    }
     EXPECT_FALSE(ui->isPlaying());
     EXPECT_TRUE(car->isPlaying());
     car->Stop();

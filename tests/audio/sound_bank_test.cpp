@@ -11,21 +11,33 @@ using namespace content::sounds;
 namespace {
 double Db(double x) { return 20.0 * std::log10(std::max(x, 1e-12)); }
 
-// Every channel's step from the last frame to the first, against the steps inside the clip:
-// a seamless loop's seam is no bigger than its 99.9th-percentile step.
-void ExpectSeamless(const engine::AudioClip& c) {
+float Percentile(std::vector<float> v, double q) {
+    auto at = v.begin() + long(double(v.size() - 1) * q);
+    std::nth_element(v.begin(), at, v.end());
+    return *at;
+}
+
+// A click at the loop point shows as a step (first difference) or a kink (second difference)
+// larger than almost any inside the clip; a seamless loop's join looks like any other sample.
+::testing::AssertionResult Seamless(const engine::AudioClip& c) {
     const auto& s = c.samples();
-    int ch = c.channels();
-    int64_t n = c.frames();
+    const int ch = c.channels();
+    const int64_t n = c.frames();
     for (int k = 0; k < ch; ++k) {
-        std::vector<float> steps;
-        steps.reserve(size_t(n));
-        for (int64_t i = 1; i < n; ++i) steps.push_back(std::fabs(s[size_t(i * ch + k)] - s[size_t((i - 1) * ch + k)]));
-        std::nth_element(steps.begin(), steps.begin() + long(steps.size() * 999 / 1000), steps.end());
-        float p999 = steps[steps.size() * 999 / 1000];
-        float seam = std::fabs(s[size_t(k)] - s[size_t((n - 1) * ch + k)]);
-        EXPECT_LE(seam, std::max(p999, 1e-3f)) << c.name() << " channel " << k;
+        auto at = [&](int64_t i) { return s[size_t((((i % n) + n) % n) * ch + k)]; };
+        std::vector<float> d1, d2;
+        for (int64_t i = 2; i < n; ++i) {
+            d1.push_back(std::fabs(at(i) - at(i - 1)));
+            d2.push_back(std::fabs(at(i) - 2 * at(i - 1) + at(i - 2)));
+        }
+        float step = std::fabs(at(0) - at(-1));
+        float kink = std::max(std::fabs(at(0) - 2 * at(-1) + at(-2)), std::fabs(at(1) - 2 * at(0) + at(-1)));
+        float stepLimit = Percentile(d1, 0.999), kinkLimit = Percentile(d2, 0.999);
+        if (step > stepLimit || kink > kinkLimit)
+            return ::testing::AssertionFailure() << c.name() << " channel " << k << ": step " << step << " (limit "
+                                                 << stepLimit << "), kink " << kink << " (limit " << kinkLimit << ")";
     }
+    return ::testing::AssertionSuccess();
 }
 }  // namespace
 
@@ -38,11 +50,12 @@ TEST(SoundBank, EveryListedClipIsBuiltAudibleUnclippedAndLoopsSeamlessly) {
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(clip->name(), info.name);
         EXPECT_NEAR(clip->length(), info.seconds, 0.06f);
-        double sum = 0;
+        double sum = 0, mean = 0;
         float peak = 0;
         int pinned = 0;
         for (float v : clip->samples()) {
             ASSERT_TRUE(std::isfinite(v));
+            mean += v;
             sum += double(v) * v;
             peak = std::max(peak, std::fabs(v));
             pinned += std::fabs(v) > 0.99f;
@@ -52,14 +65,22 @@ TEST(SoundBank, EveryListedClipIsBuiltAudibleUnclippedAndLoopsSeamlessly) {
         EXPECT_LT(peak, 0.99f);     // and never at full scale
         EXPECT_GT(peak, 0.3f);
         EXPECT_EQ(pinned, 0);
+        EXPECT_LT(std::fabs(mean / double(clip->samples().size())), 0.01);  // no DC offset eating headroom
         if (info.loop) {
-            ExpectSeamless(*clip);
+            EXPECT_TRUE(Seamless(*clip));
         } else {
             // One-shots start and end at rest, so they never click.
             EXPECT_LT(std::fabs(clip->samples().front()), 0.02f);
             EXPECT_LT(std::fabs(clip->samples().back()), 0.02f);
         }
     }
+}
+
+TEST(SoundBank, SeamCheckCatchesALoopCutShort) {
+    auto idle = Bank().Get(kEngineIdle);
+    std::vector<float> cut(idle->samples().begin(), idle->samples().end() - 333);
+    auto broken = engine::AudioClip::Create("cut", std::move(cut), idle->sampleRate(), 1);
+    EXPECT_FALSE(Seamless(*broken));
 }
 
 TEST(SoundBank, BuildsIdenticallyEveryTimeAndReportsMissingNamesOnce) {
