@@ -129,6 +129,9 @@ TEST_F(UiTest, RectsFollowAnchorsPivotsParentsAndScale) {
     centred->transform().localScale = {1, 1, 1};
     centred->transform().SetLocalEulerAngles({0, 0, 90});
     ExpectRect(centred->GetCanvasRect(), 690, 310, 100, 200);
+    // Hit tests follow the turned shape, not the unturned one (screen y runs down).
+    EXPECT_TRUE(centred->ContainsScreenPoint({740, 720 - 500}));
+    EXPECT_FALSE(centred->ContainsScreenPoint({830, 720 - 410}));
 
     // SetSize honours stretched anchors.
     panel->SetSize({600, 300});
