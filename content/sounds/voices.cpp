@@ -45,6 +45,7 @@ Wave Say(const std::vector<Key>& keys, const Speaker& sp) {
     Svf fric;
     OnePole jitterLp, shimmerLp, breathLp;
     Rng rng(sp.seed);
+    float lastTract = 0;
     const float s = sp.formantScale;
     for (size_t i = 0; i < out.size(); ++i) {
         float t = float(i) / kRate;
@@ -62,8 +63,11 @@ Wave Say(const std::vector<Key>& keys, const Speaker& sp) {
         x = r[2].Run(x, k.f3 * s, 130.0f, kRate);
         x = r[3].Run(x, 3400.0f * s, 220.0f, kRate);
         x = r[4].Run(x, 4300.0f * s, 300.0f, kRate);
-        float h = fric.Bp(noise, k.hissHz * s, 1.4f, kRate) * k.hiss * 0.25f;
-        out[i] = x + h;
+        // Lips radiate highs better than lows: a first difference brightens the tract's output.
+        float lips = x - 0.85f * lastTract;
+        lastTract = x;
+        float h = fric.Bp(noise, k.hissHz * s, 2.5f, kRate) * k.hiss * 0.6f;
+        out[i] = lips + h;
     }
     RemoveDc(out, kRate);
     FadeEdges(out, kRate, 0.004f, 0.03f);
