@@ -120,7 +120,7 @@ void Engine::BuildScene(int index) {
             Guard(*c, "OnEnable", [&] { c->OnEnable(); });
         }
     }
-    for (auto& s : services_) s->OnSceneLoaded();
+    for (size_t si = 0; si < services_.size(); ++si) services_[si]->OnSceneLoaded();
 }
 
 // ---- objects ----
@@ -309,7 +309,7 @@ void Engine::MarkPersistent(GameObject* obj) {
 void Engine::DestroyNow(GameObject* obj) {
     // Children first, so each OnDestroy still sees its parent.
     while (!obj->transform.children_.empty()) DestroyNow(obj->transform.children_.back()->owner_);
-    for (auto& s : services_) s->OnObjectDestroyed(*obj);
+    for (size_t si = 0; si < services_.size(); ++si) services_[si]->OnObjectDestroyed(*obj);
     for (auto& c : obj->components_) {
         if (c->destroyed()) continue;
         if (c->enabledState_) {
@@ -547,7 +547,7 @@ void Engine::RunFixedSteps() {
             if (!c->started_ || !c->isActiveAndEnabled()) continue;
             Guard(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
         }
-        for (auto& s : services_) s->OnFixedStep(fixedDeltaTime);
+        for (size_t si = 0; si < services_.size(); ++si) services_[si]->OnFixedStep(fixedDeltaTime);
         inFixed_ = false;
     }
 }
@@ -569,7 +569,7 @@ void Engine::Frame() {
     if (frameCount_ == 0 && !options_.virtualClock) lastClock_ = std::chrono::steady_clock::now();
     ++frameCount_;
     AdvanceClock();
-    for (auto& s : services_) s->OnInput();
+    for (size_t si = 0; si < services_.size(); ++si) services_[si]->OnInput();
     RunStarts();
     RunFixedSteps();
     RunStarts();
@@ -580,15 +580,15 @@ void Engine::Frame() {
     }
     RunInvokes();
     RunRoutines();
-    for (auto& s : services_) s->OnAnimate(float(dt_ * timeScale_));
+    for (size_t si = 0; si < services_.size(); ++si) services_[si]->OnAnimate(float(dt_ * timeScale_));
     MergePending();
     for (size_t i = 0; i < live_.size(); ++i) {
         Component* c = live_[i];
         if (!c->started_ || !c->isActiveAndEnabled()) continue;
         Guard(*c, "LateUpdate", [&] { c->LateUpdate(); });
     }
-    for (auto& s : services_) s->OnLateFrame();
-    for (auto& s : services_) s->OnRender();
+    for (size_t si = 0; si < services_.size(); ++si) services_[si]->OnLateFrame();
+    for (size_t si = 0; si < services_.size(); ++si) services_[si]->OnRender();
     FlushDestroys();
     if (pendingLoad_ >= 0) {
         int idx = std::exchange(pendingLoad_, -1);
