@@ -70,7 +70,7 @@ class AudioServer;
 class AudioSource final : public Component {
     WW_COMPONENT(AudioSource)
 public:
-    AudioClipPtr clip;
+    AudioClipPtr clip;  // assigning another clip stops the one playing
     float volume = 1.0f;        // 0..1
     float pitch = 1.0f;         // playback rate; clamped to a small positive minimum
     bool loop = false;
@@ -93,8 +93,8 @@ public:
     void UnPause();
     // Plays `oneShot` once over whatever is playing, at volume × volumeScale; leaves `clip` alone.
     void PlayOneShot(const AudioClipPtr& oneShot, float volumeScale = 1.0f);
-    bool isPlaying() const { return playing_ && !paused_; }
-    bool isPaused() const { return playing_ && paused_; }
+    bool isPlaying() const { return playing_ && !paused_ && clip.get() == playingClip_; }
+    bool isPaused() const { return playing_ && paused_ && clip.get() == playingClip_; }
     float time() const { return time_; }  // seconds into `clip`
     void SetTime(float seconds);
 
@@ -108,6 +108,7 @@ private:
     bool paused_ = false;
     float time_ = 0.0f;
     uint32_t voice_ = 0;  // the clip's voice in the backend, 0 when none
+    const AudioClip* playingClip_ = nullptr;
 };
 
 // The ears of the scene: the one on the active camera, else the first enabled one found.

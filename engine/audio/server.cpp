@@ -160,6 +160,14 @@ void AudioServer::OnLateFrame() {
     UpdateEars(dt);
     for (auto& v : voices_) {
         AudioSource* s = v.owner.get();
+        if (s && !v.oneShot && s->voice_ == v.id && s->clip.get() != s->playingClip_) {
+            // The scene swapped the clip: the old one stops, as if the source was emptied.
+            s->playing_ = s->paused_ = false;
+            s->time_ = 0.0f;
+            s->voice_ = 0;
+            v.owner.Reset();
+            s = nullptr;
+        }
         if (!s) {
             backend_->StopVoice(v.id);
             continue;

@@ -34,6 +34,7 @@ void AudioSource::Play() {
     playing_ = clip != nullptr;
     paused_ = false;
     time_ = 0.0f;
+    playingClip_ = clip.get();
     if (AudioServer* server = AudioServer::Find()) server->SourcePlay(*this);
 }
 

@@ -100,6 +100,15 @@ TEST_F(AudioFixture, NonLoopingClipEndsAndPlayRestartsFromTheStart) {
     src->Play();  // replaces, never stacks
     EXPECT_EQ(audio->voiceCount(), 1u);
     EXPECT_EQ(audio->Count("jingle", AudioEvent::Kind::Play), 3);
+
+    // Swapping the clip stops the old one ("play if silent" then starts the new one).
+    auto other = Tone("other", 0.5f);
+    src->clip = other;
+    EXPECT_FALSE(src->isPlaying());
+    Frames(1);
+    EXPECT_EQ(audio->voiceCount(), 0u);
+    src->Play();
+    EXPECT_EQ(VoiceOf(other)->clip, other);
 }
 
 TEST_F(AudioFixture, LifecycleSilencesWithoutStopEntriesAndCopiesStartSilent) {
