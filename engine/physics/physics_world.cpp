@@ -69,6 +69,7 @@ struct ColliderRec {
 
 struct BodyRec {
     enum Kind { Body, Static, Trigger } kind = Static;
+    uint64_t id = 0;
     Rigidbody* rb = nullptr;  // Body: its component; Trigger: the body carrying it, if any
     std::vector<ColliderRec*> colliders;
     std::unique_ptr<btCompoundShape> compound;
@@ -100,8 +101,13 @@ struct PairKey {
 struct PairHash {
     size_t operator()(const PairKey& k) const { return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b); }
 };
+// Callbacks are per body, not per collider: a car with two colliders enters a ring once.
+inline uint64_t UnitId(const ColliderRec* c) {
+    return c->owner && c->owner->kind == BodyRec::Body ? c->owner->id : c->id;
+}
 inline PairKey KeyOf(const ColliderRec* x, const ColliderRec* y) {
-    return x->id < y->id ? PairKey{x->id, y->id} : PairKey{y->id, x->id};
+    uint64_t a = UnitId(x), b = UnitId(y);
+    return a < b ? PairKey{a, b} : PairKey{b, a};
 }
 
 struct Pair {
@@ -293,6 +299,7 @@ struct PhysicsWorld::Impl {
         objects.push_back(std::make_unique<BodyRec>());
         BodyRec* b = objects.back().get();
         b->kind = kind;
+        b->id = nextId++;
         return b;
     }
     void DeleteObject(BodyRec* b) {
@@ -783,7 +790,7 @@ struct PhysicsWorld::Impl {
                 float dist = pt.getDistance();
                 ColliderRec* c0 = ColliderAt(b0, pt.m_index0);
                 ColliderRec* c1 = ColliderAt(b1, pt.m_index1);
-                if (!c0 || !c1 || c0 == c1) continue;
+                if (!c0 || !c1 || UnitId(c0) == UnitId(c1)) continue;
                 PairKey key = KeyOf(c0, c1);
                 if (trig) {
                     if (dist > 0) continue;
@@ -794,10 +801,11 @@ struct PhysicsWorld::Impl {
                 auto [it, fresh] = touchIndex.emplace(key, touches.size());
                 if (fresh) touches.push_back({key, c0, c1, {}, Vec3(0)});
                 Touch& tc = touches[it->second];
-                bool swapped = tc.a != c0;
+                bool swapped = UnitId(tc.a) != UnitId(c0);
                 Vec3 nrm = GV(pt.m_normalWorldOnB) * (swapped ? -1.0f : 1.0f);
                 Vec3 at = GV((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
-                tc.contacts.push_back({at, nrm, dist, tc.a->c, tc.b->c});
+                if (swapped) std::swap(c0, c1);
+                tc.contacts.push_back({at, nrm, dist, c0->c, c1->c});
                 tc.impulseOnA += nrm * float(pt.getAppliedImpulse());
             }
         }
@@ -883,7 +891,8 @@ struct PhysicsWorld::Impl {
         for (const Pair& p : triggers)
             if (involves(p)) triggerSet.erase(p.key);
         std::erase_if(triggers, involves);
-        std::erase_if(touchSet, [cr](const PairKey& k) { return k.a == cr->id || k.b == cr->id; });
+        if (UnitId(cr) == cr->id)
+            std::erase_if(touchSet, [cr](const PairKey& k) { return k.a == cr->id || k.b == cr->id; });
     }
 };
 

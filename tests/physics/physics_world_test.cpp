@@ -119,6 +119,30 @@ TEST(PhysicsWorld, TriggerEnterAndExitReachBothSidesIncludingTeleportOut) {
     EXPECT_EQ(carProbe->Count("exit Ring"), 2);
 }
 
+TEST(PhysicsWorld, OneEnterPerBodyAndTriggersCarriedByABody) {
+    Engine e;
+    GameObject* ring = Box("Ring", {0, 1, 6}, {4, 3, 1}, true);
+    auto* ringProbe = ring->AddComponent<Probe>();
+    GameObject* wall = Box("Wall", {0, 1, 11}, {8, 3, 1});
+    auto* wallProbe = wall->AddComponent<Probe>();
+    GameObject* car = Crate("Car", {0, 1, 0});
+    Box("Cabin", {0, 0.7f, 0}, {0.8f, 0.4f, 0.8f}, false, car);  // a second collider on the body
+    Box("Sensor", {3, 0, 2}, {1, 1, 2}, true, car);              // beside the ring, ahead of the car
+    auto* probe = car->AddComponent<Probe>();
+    auto* rb = car->GetComponent<Rigidbody>();
+    rb->useGravity = false;
+    e.Frame();
+    rb->SetVelocity({0, 0, 6});
+    Frames(e, 90);  // the body passes the ring; only the sensor reaches the wall
+    ASSERT_NEAR(car->transform.position().z, 9.0f, 0.2f);
+    EXPECT_EQ(probe->Count("enter Ring"), 1);
+    EXPECT_EQ(probe->Count("exit Ring"), 1);
+    EXPECT_EQ(probe->Count("enter Wall"), 1);
+    EXPECT_EQ(probe->Count("hit Wall"), 0);
+    EXPECT_EQ(ringProbe->log.size(), 2u);
+    EXPECT_EQ(wallProbe->log, (std::vector<std::string>{"enter Sensor"}));
+}
+
 TEST(PhysicsWorld, RemovingOrDeactivatingATriggerGivesNoExit) {
     Engine e;
     Ground();
