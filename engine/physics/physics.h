@@ -5,6 +5,12 @@
 // built lazily (at the next step or query), so content code may set sizes after AddComponent.
 // Changes to a body's transform made by code (parking a car, a tween carrying a static prop) are
 // picked up at the next step as a teleport.
+//
+// Callbacks come after each step, once per pair of bodies (a body's colliders count as one; a
+// static collider or a trigger is its own party), to the components of the body's object and of
+// the collider's own object. A trigger pairs with anything that moves, kinematic bodies included;
+// static and kinematic things never collide with each other. Removing or deactivating either
+// party ends its pairs silently; moving out (teleports included) gives the exit.
 #include <cstdint>
 #include <memory>
 #include <optional>
