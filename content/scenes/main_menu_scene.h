@@ -1,6 +1,6 @@
 #pragma once
 namespace content {
-// The menu scene. For now a main screen whose Play button opens the loading screen (which then
-// loads the driving scene) and an Exit button with the quit confirmation.
+// The menu scene: balances, Play with the mission modes, the level picker, the garage with its
+// showroom, energy, settings, free cash, outbound links, quit confirmation and the loading screen.
 void BuildMainMenuScene();
 }
