@@ -1,0 +1,96 @@
+#pragma once
+// The rendering server: draws the active camera's view of the scene (meshes, sky, sun shadows,
+// local lights, fog, particles) and then every canvas, into an off-screen picture that is shown
+// in the window and kept for screenshots. Headless runs add no renderer: the components keep
+// their fields and nothing is drawn or simulated.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/window.h"
+
+namespace engine {
+
+struct RendererOptions {
+    int shadowMapSize = 2048;
+    bool shadows = true;
+    bool drawUi = true;
+    bool pumpEvents = true;  // drain the window's events at the start of each frame
+    bool present = true;     // show each frame in the window (off: draw and keep it only)
+};
+
+// Milliseconds per frame. cpu: from the start of the frame (input) until the picture is handed
+// to the driver; frame: from one presented frame to the next (what the player sees).
+class FrameTimes {
+public:
+    struct Summary {
+        size_t count = 0;
+        float mean = 0, p50 = 0, p95 = 0, p99 = 0, max = 0;
+        float fps = 0;  // 1000 / mean
+    };
+    void Add(float cpuMs, float frameMs);
+    void Clear();
+    const std::vector<float>& cpu() const { return cpu_; }
+    const std::vector<float>& frame() const { return frame_; }
+    Summary CpuSummary() const { return Summarize(cpu_); }
+    Summary FrameSummary() const { return Summarize(frame_); }
+    // The p-th percentile (0..100) by nearest rank; 0 for no samples.
+    static float Percentile(std::vector<float> samples, float p);
+    static Summary Summarize(const std::vector<float>& samples);
+
+private:
+    static constexpr size_t kCap = 1 << 18;  // about an hour at 60 frames a second
+    std::vector<float> cpu_, frame_;
+    size_t next_ = 0;
+};
+
+// What the last frame drew.
+struct RenderCounters {
+    int drawCalls = 0;
+    int objectsDrawn = 0;   // mesh renderers in view
+    int objectsCulled = 0;  // outside the view
+    int shadowCasters = 0;
+    int localLights = 0;
+    int particles = 0;
+    int uiQuads = 0;
+    bool cameraActive = false;
+};
+
+class Renderer final : public EngineService {
+public:
+    // Null with `error` when the shaders cannot be built on this driver.
+    static std::unique_ptr<Renderer> Create(std::shared_ptr<Window> window, std::string& error,
+                                            RendererOptions options = {});
+    ~Renderer() override;
+
+    void OnInput() override;   // drains window events, marks the frame's start
+    void OnRender() override;  // draws and presents the frame
+
+    // PNG of the last drawn frame (interface included). False, with a log line, on failure.
+    bool Screenshot(const std::string& path) const;
+    // The last frame as RGBA, top row first.
+    std::vector<uint8_t> ReadPixels(int& width, int& height) const;
+
+    FrameTimes& frameTimes() { return times_; }
+    const RenderCounters& counters() const { return counters_; }
+    RendererOptions& options() { return options_; }
+    Window& window() { return *window_; }
+    Vec2 viewportSize() const;
+
+    struct Impl;
+
+private:
+    Renderer() = default;
+
+    std::shared_ptr<Window> window_;
+    RendererOptions options_;
+    std::unique_ptr<Impl> impl_;
+    FrameTimes times_;
+    RenderCounters counters_;
+    std::chrono::steady_clock::time_point frameStart_{}, lastPresent_{};
+    bool started_ = false;
+};
+
+}  // namespace engine

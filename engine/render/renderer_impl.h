@@ -1,0 +1,119 @@
+#pragma once
+// The renderer's OpenGL state (internal to engine/render).
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/render/components.h"
+#include "engine/render/font.h"
+#include "engine/render/gl_util.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sprite_atlas.h"
+
+namespace engine {
+
+struct Renderer::Impl {
+    struct GpuMesh {
+        std::weak_ptr<Mesh> source;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        uint64_t version = 0;
+        struct Sub {
+            GLsizei count = 0;
+            size_t offset = 0;  // bytes into the index buffer
+        };
+        std::vector<Sub> subs;
+        bool valid = false;
+    };
+    struct GpuTexture {
+        std::weak_ptr<Texture> source;
+        GLuint id = 0;
+        uint64_t version = 0;
+        int width = 0, height = 0;
+    };
+    struct Item {
+        const Material* material;
+        GpuMesh* mesh;
+        int sub;
+        bool receive;
+        float distance;
+        Mat4 model;
+    };
+    struct Run {
+        const Material* material;
+        GpuMesh* mesh;
+        int sub;
+        bool receive;
+        size_t first, count;  // instance matrices
+    };
+    struct UiVertex {
+        float x, y, u, v;
+        uint8_t r, g, b, a;
+        float mode;  // 0 picture, 1 text
+    };
+    struct UiBatch {
+        GLuint tex;
+        GLint first;
+        GLsizei count;
+    };
+    struct ParticleVertex {
+        float x, y, z, u, v;
+        uint8_t r, g, b, a;
+    };
+
+    ~Impl();
+    bool Init(std::string& error, const RendererOptions& options);
+    void EnsureTarget(int w, int h);
+    void RenderScene(Camera* camera, int w, int h, RenderCounters& counters, const RendererOptions& options);
+    void RenderUi(int w, int h, float pixelRatio, RenderCounters& counters);
+    void Present(int w, int h);
+    void Sweep();
+
+    GpuMesh* MeshFor(const MeshPtr& mesh);
+    GLuint TextureFor(const std::shared_ptr<Texture>& tex, bool mipmaps = true);
+    void UploadFontAtlas();
+    // Consecutive items with the same key become one instanced draw; appends their matrices.
+    void BuildRuns(const std::vector<Item>& items, bool merge, bool byMaterial, std::vector<Run>& out);
+    void DrawRun(const Run& run);
+    void DrawParticles(Camera* camera, const Mat4& viewProj, RenderCounters& counters);
+
+    // UI helpers (ui_draw.cpp).
+    void UiFlush();
+    void UiQuad(const Vec2 corners[4], const Vec2 uv[4], const Color& c, float mode);
+    void UiTri(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& ua, const Vec2& ub, const Vec2& uc,
+               const Color& col, float mode);
+    void UiSetTexture(GLuint tex);
+
+    gl::Program lit, depth, sky, particle, ui;
+    GLuint emptyVao = 0, instanceVbo = 0;
+    GLuint fbo = 0, colorRb = 0, depthRb = 0;
+    int targetW = 0, targetH = 0;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 0;
+    GLuint whiteTex = 0, fontTex = 0;
+    uint64_t fontVersion = 0;
+    GLuint particleVao = 0, particleVbo = 0;
+    GLuint uiVao = 0, uiVbo = 0;
+
+    std::unordered_map<uint64_t, GpuMesh> meshes;
+    std::unordered_map<const Texture*, GpuTexture> textures;
+    std::unordered_set<uint64_t> reportedMeshes;
+    std::unordered_set<std::string> reportedSprites;
+    std::vector<Mat4> instanceData;
+    size_t instanceCapacity = 0;
+    std::vector<ParticleVertex> particleVerts;
+    std::vector<UiVertex> uiVerts;
+    std::vector<UiBatch> uiBatches;
+    GLuint uiTexture = 0;
+    int uiScreenW = 0, uiScreenH = 0;
+    int drawCalls = 0;
+    int frame = 0;
+
+    Material defaultMaterial{"Default", Color(0.8f, 0.8f, 0.8f, 1)};
+    Material defaultSky;
+    FontAtlas font;
+    std::shared_ptr<Texture> atlasTexture;  // the built-in sprite atlas
+};
+
+}  // namespace engine

@@ -1,0 +1,278 @@
+// A real window (software OpenGL under a virtual X server when there is no display): a scene
+// of meshes and an interface canvas is drawn, screenshotted and clicked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "engine/core/engine.h"
+#include "engine/input/sdl_input.h"
+#include "engine/render/components.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+#include "engine/ui/ui.h"
+#include "tests/render/display.h"
+
+using namespace engine;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    Rgb At(int x, int y) const {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    int DistinctColours() const {
+        std::set<int> seen;
+        for (size_t i = 0; i < px.size(); i += 4) seen.insert((px[i] >> 3) << 10 | (px[i + 1] >> 3) << 5 | (px[i + 2] >> 3));
+        return int(seen.size());
+    }
+};
+
+Picture Load(const std::string& path) {
+    Picture p;
+    auto tex = LoadTexture(path);
+    if (!tex) return p;
+    p.w = tex->width;
+    p.h = tex->height;
+    p.px = tex->pixels;
+    return p;
+}
+
+GameObject* MeshObject(const std::string& name, MeshPtr mesh, MaterialPtr mat, Vec3 pos) {
+    GameObject* o = CreateObject(name);
+    o->transform.localPosition = pos;
+    o->AddComponent<MeshFilter>()->sharedMesh = std::move(mesh);
+    o->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(mat));
+    return o;
+}
+
+GameObject* UiObject(const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
+    GameObject* o = CreateObject(name, parent);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = anchor;
+    rt->sizeDelta = size;
+    rt->SetAnchoredPosition(pos);
+    return o;
+}
+
+struct Fixture {
+    Engine engine;
+    std::shared_ptr<Window> window;
+    Renderer* renderer = nullptr;
+    SdlInput* sdl = nullptr;
+    GameObject* redBox = nullptr;
+    GameObject* blueBox = nullptr;
+    Button* button = nullptr;
+    int clicks = 0;
+
+    bool Open(std::string& error) {
+        WindowConfig wc;
+        wc.title = "render test";
+        wc.vsync = false;
+        window = Window::Open(wc, error);
+        if (!window) return false;
+        auto r = Renderer::Create(window, error);
+        if (!r) return false;
+        renderer = engine.AddService(std::move(r));
+        auto backend = std::make_unique<SdlInput>();
+        sdl = backend.get();
+        AttachInput(window, *sdl);
+        engine.AddService(std::make_unique<InputService>(std::move(backend)));
+        UIEventSystem::Of(engine);  // reads the input service: the mouse arrives as the first touch
+        return true;
+    }
+
+    void BuildScene() {
+        GameObject* cam = CreateObject("Main Camera");
+        cam->tag = "MainCamera";
+        cam->transform.localPosition = {0, 5, -11};
+        cam->transform.LookAt({0, 0.8f, 0});
+        cam->AddComponent<Camera>()->fieldOfView = 55;
+        cam->AddComponent<Skybox>()->material =
+            Material::Sky("Day", Color(0.2f, 0.42f, 0.85f), Color(0.78f, 0.86f, 0.95f), Color(0.3f, 0.3f, 0.28f));
+
+        GameObject* sun = CreateObject("Sun");
+        sun->transform.SetEulerAngles({50, 30, 0});
+        auto* light = sun->AddComponent<Light>();
+        light->type = LightType::Directional;
+        light->color = Color(1, 0.96f, 0.88f);
+        light->intensity = 1.1f;
+        light->shadows = LightShadows::Soft;
+
+        MeshObject("Ground", shapes::Plane(60, 60, 4), Material::Create("Asphalt", Color(0.35f, 0.37f, 0.36f)), {0, 0, 0});
+        auto red = Material::Unlit("Red", Color(1, 0, 0));
+        redBox = MeshObject("RedBox", shapes::Box(), red, {-3.5f, 0.5f, 0});
+        blueBox = MeshObject("BlueBox", shapes::Box(), red, {3.5f, 0.5f, 0});
+        blueBox->GetComponent<MeshRenderer>()->material()->color = Color(0, 0, 1);  // its own copy only
+
+        GameObject* car = MeshObject("Car", shapes::CarBody(), Material::Create("Paint", Color(0.95f, 0.75f, 0.1f)), {0, 0, 1.5f});
+        car->transform.SetEulerAngles({0, 30, 0});
+        car->GetComponent<MeshRenderer>()->SetMaterials(
+            {Material::Create("Paint", Color(0.95f, 0.75f, 0.1f)), Material::Create("Glass", Color(0.1f, 0.15f, 0.2f)),
+             Material::Create("Trim")});
+        for (float x : {-0.8f, 0.8f})
+            for (float z : {-1.35f, 1.35f}) {
+                GameObject* wheel = MeshObject("Wheel", shapes::Cylinder(0.36f, 0.25f), Material::Create("Tyre", Color(0.08f, 0.08f, 0.08f)), {x, 0.36f, z});
+                wheel->transform.SetParent(&car->transform, false);
+                wheel->transform.SetLocalEulerAngles({0, 0, 90});
+            }
+        auto ring = Material::Create("Ring", Color(0.2f, 0.9f, 0.3f));
+        ring->emission = Color(0.1f, 0.4f, 0.1f);
+        MeshObject("GreenRing", shapes::TorusRing(1.2f, 0.15f), ring, {-2, 1.5f, 5});
+        MeshObject("Star", shapes::Star(0.6f), Material::Create("Gold", Color(1, 0.8f, 0.1f)), {2, 1.5f, 4});
+        MeshObject("Arrow", shapes::Arrow(1.5f, 0.9f), Material::Create("Arrow", Color(1, 0.3f, 0.1f)), {0, 3, 1.5f});
+        MeshObject("Ball", shapes::Sphere(0.6f), Material::Create("Ball", Color(0.8f, 0.2f, 0.8f)), {5, 0.6f, 4});
+
+        GameObject* lamp = CreateObject("BrakeLight");
+        lamp->transform.localPosition = {0, 0.7f, -1};
+        auto* pl = lamp->AddComponent<Light>();
+        pl->color = Color(1, 0.1f, 0.1f);
+        pl->intensity = 4;
+        pl->range = 4;
+
+        GameObject* smoke = CreateObject("Smoke");
+        smoke->transform.localPosition = {-1.5f, 0.3f, -1};
+        smoke->transform.SetEulerAngles({-90, 0, 0});
+        auto* ps = smoke->AddComponent<ParticleSystem>();
+        ps->emissionRate = 40;
+        ps->startSpeed = 1.5f;
+        ps->startLifetime = 2;
+        ps->startSize = 0.8f;
+        ps->endSizeMultiplier = 2.5f;
+        ps->startColor = Color(0.85f, 0.85f, 0.85f, 0.6f);
+
+        GameObject* canvasObj = CreateObject("Canvas");
+        canvasObj->AddComponent<Canvas>();
+        canvasObj->AddComponent<RectTransform>();
+        GameObject* panel = UiObject("Panel", canvasObj, {0, 1}, {190, -70}, {340, 110});
+        auto* pi = panel->AddComponent<Image>();
+        pi->sprite = "RoundedPanel";
+        pi->color = Color(0, 0, 0, 0.55f);
+        GameObject* title = UiObject("Title", panel, {0.5f, 0.5f}, {0, 0}, {320, 100});
+        auto* tt = title->AddComponent<Text>();
+        tt->text = "Wrenchway workshop: deliver the car to the customer";
+        tt->fontSize = 26;
+        tt->alignment = TextAnchor::MiddleCenter;
+        GameObject* gauge = UiObject("Gauge", canvasObj, {1, 0}, {-110, 110}, {180, 180});
+        auto* gi = gauge->AddComponent<Image>();
+        gi->sprite = "GaugeRing";
+        gi->type = Image::Type::Filled;
+        gi->fillMethod = Image::FillMethod::Radial360;
+        gi->SetFillAmount(0.7f);
+        gi->color = Color(1, 0.55f, 0.1f);
+
+        GameObject* btn = UiObject("PlayButton", canvasObj, {0.5f, 0}, {0, 90}, {260, 90});
+        auto* bi = btn->AddComponent<Image>();
+        bi->sprite = "Button";
+        bi->color = Color(0.2f, 0.75f, 0.25f);
+        button = btn->AddComponent<Button>();
+        button->onClick.AddListener([this] { ++clicks; });
+        GameObject* label = UiObject("Label", btn, {0.5f, 0.5f}, {0, 4}, {240, 80});
+        auto* lt = label->AddComponent<Text>();
+        lt->text = "PLAY";
+        lt->fontSize = 44;
+        lt->fontStyle = FontStyle::Bold;
+        lt->alignment = TextAnchor::MiddleCenter;
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine.Frame();
+    }
+
+    void PushMouse(Uint32 type, Vec2 p) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = SDL_GetWindowID(window->handle());
+            e.motion.x = int(p.x);
+            e.motion.y = int(p.y);
+        } else {
+            e.button.windowID = SDL_GetWindowID(window->handle());
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = int(p.x);
+            e.button.y = int(p.y);
+        }
+        SDL_PushEvent(&e);
+    }
+};
+
+std::string OutPath(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::path(WW_BINARY_DIR) / "test_output";
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+}  // namespace
+
+TEST(RenderWindow, DrawsSceneAndInterfaceAndTheButtonTakesAClick) {
+    WW_REQUIRE_DISPLAY();
+    Fixture f;
+    std::string error;
+    ASSERT_TRUE(f.Open(error)) << error;
+    f.BuildScene();
+    f.Frames(30);
+
+    const std::string shot = OutPath("render_scene.png");
+    ASSERT_TRUE(f.renderer->Screenshot(shot));
+    Picture pic = Load(shot);
+    ASSERT_EQ(pic.w, int(f.window->drawableSize().x));
+    ASSERT_EQ(pic.h, int(f.window->drawableSize().y));
+    EXPECT_GT(pic.DistinctColours(), 200) << "the picture looks blank";
+    EXPECT_GT(f.renderer->counters().objectsDrawn, 8);
+    EXPECT_GT(f.renderer->counters().particles, 10);
+    EXPECT_GT(f.renderer->counters().uiQuads, 10);
+
+    // Objects appear where the camera's projection puts them, each with its own material copy.
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    Vec2 screen = f.window->size();
+    float px = f.window->drawableSize().x / screen.x;
+    Vec3 r = cam->WorldToScreenPoint(f.redBox->transform.position(), screen) * px;
+    Vec3 b = cam->WorldToScreenPoint(f.blueBox->transform.position(), screen) * px;
+    Rgb rp = pic.At(int(r.x), int(r.y)), bp = pic.At(int(b.x), int(b.y));
+    EXPECT_TRUE(rp.r > 200 && rp.g < 60 && rp.b < 60) << rp.r << "," << rp.g << "," << rp.b;
+    EXPECT_TRUE(bp.b > 200 && bp.r < 60 && bp.g < 60) << bp.r << "," << bp.g << "," << bp.b;
+    Rgb sky = pic.At(pic.w / 2, 4);
+    EXPECT_GT(sky.b, sky.r) << "sky at the top";
+
+    // The button is drawn where the pointer service hit-tests it.
+    Rect br = f.button->GetComponent<RectTransform>()->GetScreenRect();
+    Rgb bt = pic.At(int((br.x + br.width * 0.08f) * px), int((br.y + br.height * 0.5f) * px));
+    EXPECT_TRUE(bt.g > bt.r + 40 && bt.g > bt.b + 40) << bt.r << "," << bt.g << "," << bt.b;
+
+    // A click elsewhere does nothing; a click on it fires once.
+    f.PushMouse(SDL_MOUSEBUTTONDOWN, {20, screen.y * 0.5f});
+    f.PushMouse(SDL_MOUSEBUTTONUP, {20, screen.y * 0.5f});
+    f.Frames(3);
+    EXPECT_EQ(f.clicks, 0);
+    Vec2 c = br.center();
+    f.PushMouse(SDL_MOUSEMOTION, c);
+    f.PushMouse(SDL_MOUSEBUTTONDOWN, c);
+    f.Frames(2);
+    f.PushMouse(SDL_MOUSEBUTTONUP, c);
+    f.Frames(2);
+    EXPECT_EQ(f.clicks, 1);
+
+    // Frame times are kept per frame.
+    EXPECT_EQ(f.renderer->frameTimes().cpu().size(), 37u);
+    EXPECT_GT(f.renderer->frameTimes().FrameSummary().p50, 0.0f);
+
+    // Closing the window ends the run.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    f.Frames(1);
+    EXPECT_TRUE(f.engine.quitRequested());
+}
