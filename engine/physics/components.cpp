@@ -85,8 +85,8 @@ void Rigidbody::AddTorque(const Vec3& t, ForceMode mode) {
     switch (mode) {
         case ForceMode::Force: torque_ += t; break;
         case ForceMode::Impulse: angularImpulse_ += t; break;
-        // Without a handy inertia tensor here, these two change the spin directly.
-        case ForceMode::Acceleration: deltaW_ += t * 0.02f; break;
+        // These two ignore the inertia: they change the spin itself.
+        case ForceMode::Acceleration: angularAccel_ += t; break;
         case ForceMode::VelocityChange: deltaW_ += t; break;
     }
 }

@@ -185,7 +185,7 @@ private:
     Vec3 velocity_{0, 0, 0}, angularVelocity_{0, 0, 0};  // used until the Bullet body exists
     Vec3 com_{0, 0, 0};
     Vec3 force_{0, 0, 0}, torque_{0, 0, 0};
-    Vec3 deltaV_{0, 0, 0}, angularImpulse_{0, 0, 0}, deltaW_{0, 0, 0};
+    Vec3 deltaV_{0, 0, 0}, angularImpulse_{0, 0, 0}, deltaW_{0, 0, 0}, angularAccel_{0, 0, 0};
     std::optional<Vec3> movePosition_;
     std::optional<Quat> moveRotation_;
     Unshared<PhysicsWorld> world_;

@@ -73,6 +73,7 @@ struct BodyRec {
     Rigidbody* rb = nullptr;  // Body: its component; Trigger: the body carrying it, if any
     std::vector<ColliderRec*> colliders;
     std::unique_ptr<btCompoundShape> compound;
+    std::vector<std::unique_ptr<btCollisionShape>> retired;  // left the compound; freed at its rebuild
     std::unique_ptr<btCollisionObject> obj;  // a btRigidBody for Body
     Chain chain;                             // Body: its object up to the root
     bool inWorld = false;
@@ -366,8 +367,7 @@ struct PhysicsWorld::Impl {
     // The nearest registered body at or above an object.
     Rigidbody* OwnerBody(const Transform& from) const {
         for (const Transform* t = &from; t; t = t->parent())
-            for (Rigidbody* rb : t->gameObject().GetComponents<Rigidbody>())
-                if (rb->world_.p) return rb;
+            if (Rigidbody* rb = t->gameObject().GetComponent<Rigidbody>(); rb && rb->world_.p) return rb;
         return nullptr;
     }
 
@@ -379,6 +379,9 @@ struct PhysicsWorld::Impl {
         if (o->kind == BodyRec::Body) {
             std::erase(o->colliders, &cr);
             o->rebuild = true;
+            dirty = true;
+            // The compound points at the shape until it is rebuilt.
+            if (cr.bt) o->retired.push_back(std::move(cr.bt));
         } else {
             DeleteObject(o);
         }
@@ -454,6 +457,7 @@ struct PhysicsWorld::Impl {
             cr->chain.Take(&cr->c->transform(), &bt);
         }
         btCollisionShape* shape = b.colliders.empty() ? static_cast<btCollisionShape*>(&emptyShape) : b.compound.get();
+        b.retired.clear();
         if (!body) {
             btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, shape);
             b.obj = std::make_unique<btRigidBody>(info);
@@ -606,16 +610,15 @@ struct PhysicsWorld::Impl {
                 world.updateSingleAabb(body);
             }
             if (!b.kinematic) {
-                float m = std::max(1e-4f, rb.mass);
                 btVector3 dv = BT(rb.deltaV_);
-                btVector3 dw = BT(rb.deltaW_) + body->getInvInertiaTensorWorld() * BT(rb.angularImpulse_);
+                btVector3 dw = BT(rb.deltaW_ + rb.angularAccel_ * dt) +
+                               body->getInvInertiaTensorWorld() * BT(rb.angularImpulse_);
                 if (!dv.isZero()) body->setLinearVelocity(body->getLinearVelocity() + dv);
                 if (!dw.isZero()) body->setAngularVelocity(body->getAngularVelocity() + dw);
                 if (rb.force_ != Vec3(0)) body->applyCentralForce(BT(rb.force_));
                 if (rb.torque_ != Vec3(0)) body->applyTorque(BT(rb.torque_));
-                (void)m;
             }
-            rb.force_ = rb.torque_ = rb.deltaV_ = rb.angularImpulse_ = rb.deltaW_ = Vec3(0);
+            rb.force_ = rb.torque_ = rb.deltaV_ = rb.angularImpulse_ = rb.deltaW_ = rb.angularAccel_ = Vec3(0);
         }
     }
 

@@ -141,6 +141,17 @@ TEST(PhysicsWorld, OneEnterPerBodyAndTriggersCarriedByABody) {
     EXPECT_EQ(probe->Count("hit Wall"), 0);
     EXPECT_EQ(ringProbe->log.size(), 2u);
     EXPECT_EQ(wallProbe->log, (std::vector<std::string>{"enter Sensor"}));
+
+    // A collider leaving the body mid-drive: queries and steps go on with the rest of it.
+    rb->SetVelocity({0, 0, 0});
+    car->transform.Find("Cabin")->gameObject().SetActive(false);
+    RaycastHit hit;
+    Vec3 at = car->transform.position();
+    EXPECT_FALSE(Physics::Raycast(at + Vec3(5, 0.7f, 0), {-1, 0, 0}, 10, hit, LayerBit(0)) &&
+                 hit.collider->gameObject().name == "Cabin");
+    ASSERT_TRUE(Physics::Raycast(at + Vec3(5, 0, 0), {-1, 0, 0}, 10, hit));
+    EXPECT_EQ(hit.collider->gameObject().name, "CarShell");
+    Frames(e, 5);
 }
 
 TEST(PhysicsWorld, RemovingOrDeactivatingATriggerGivesNoExit) {
