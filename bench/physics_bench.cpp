@@ -4,7 +4,6 @@
 
 #include "content/cars/car_builder.h"
 #include "engine/core/engine.h"
-#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "game/driving/vehicle_control.h"
 
@@ -14,7 +13,6 @@ namespace {
 
 struct Yard {
     Engine e;
-    ScriptedInput& in = InputService::InstallScripted(e);
     GameObject* car = nullptr;
     VehicleControl* vc = nullptr;
     std::vector<Rigidbody*> crates;
@@ -44,11 +42,15 @@ struct Yard {
             o->AddComponent<BoxCollider>();
             crates.push_back(rb);
         }
-        car = content::BuildTestCar({});
+        // The car circles slowly in the lane, so every step has wheels, contacts and steering.
+        content::CarSpec cs;
+        cs.position = {-6, 0, 8};
+        cs.controlMode = ControlMode::touch;
+        car = content::BuildTestCar(cs);
         vc = car->GetComponent<VehicleControl>();
+        vc->accelFwd = 0.05f;
+        vc->steerAmount = 1;
         world = PhysicsWorld::Find();
-        in.SetKey(Key::W, true);
-        in.SetKey(Key::D, true);
         for (int i = 0; i < 100; ++i) e.Frame();
     }
 
@@ -65,7 +67,10 @@ void BM_PhysicsStep(benchmark::State& state) {
     benchmark::DoNotOptimize(y.world->colliderCount());
     int64_t i = 0;
     for (auto _ : state) {
+        state.PauseTiming();  // the rest of a fixed step, outside the measurement
         y.Kick(i++);
+        y.vc->FixedUpdate();
+        state.ResumeTiming();
         y.world->Step(0.02f);
     }
     state.counters["colliders"] = double(y.world->colliderCount());
