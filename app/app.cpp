@@ -11,11 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/options.h"
+#include "app/services_setup.h"
+#include "content/scenes/scene_registry.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/build_settings.h"
 #include "engine/platform/platform.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/renderer.h"
 
 namespace wrenchway {
 
@@ -56,6 +59,10 @@ int ParseArgs(int argc, char** argv, AppOptions& opt) {
     cli.add_option("--log", opt.logFile, "Engine log file (default: wrenchway.log in the data folder)");
     cli.add_option("--report", opt.reportFile, "Write a JSON report here at exit");
     cli.add_flag("--dump-prefs", opt.dumpPrefs, "Print every stored preference as JSON and exit");
+    cli.add_option("--window", opt.windowSize, "Window size, WIDTHxHEIGHT (default 1280x720)");
+    cli.add_flag("--fullscreen", opt.fullscreen, "Start in full screen (F11 toggles)");
+    cli.add_option("--screenshot", opt.screenshot, "With --seconds or --frames: save a PNG of the last frame, then quit");
+    cli.add_option("--audio-out", opt.audioOut, "Write the game's sound to this WAV file instead of a device");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -91,6 +98,21 @@ int RunApp(int argc, char** argv) {
     engine::EngineOptions eo;
     eo.virtualClock = opt.headless;
     engine::Engine eng(eo);
+    ServiceOptions so{opt.headless, dataDir, opt.audioOut, 1280, 720, opt.fullscreen};
+    if (!opt.windowSize.empty() && std::sscanf(opt.windowSize.c_str(), "%dx%d", &so.windowWidth, &so.windowHeight) != 2) {
+        engine::LogError("--window wants WIDTHxHEIGHT, e.g. 1280x720; got '{}'", opt.windowSize);
+        return 2;
+    }
+    std::string windowError;
+    if (!InstallServices(eng, so, windowError)) {
+        engine::LogError("the game window cannot be opened: {}. Run with --headless to play without a window.",
+                         windowError);
+        return 3;
+    }
+    auto* renderer = eng.FindService<engine::Renderer>();
+    content::RegisterGameScenes(eng);
+    eng.LoadSceneNow(content::kSplashScene);
+
     auto wallStart = std::chrono::steady_clock::now();
     RunResult result;
     result.exitReason = "frames";
@@ -108,6 +130,17 @@ int RunApp(int argc, char** argv) {
     result.simulatedSeconds = eng.realtimeSinceStartup();
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     result.scenes = eng.loadedSceneNames();
+    if (renderer) {
+        if (!opt.screenshot.empty() && !renderer->Screenshot(opt.screenshot)) result.exitReason = "screenshot_failed";
+        auto add = [&](const char* key, const engine::FrameTimes::Summary& sum) {
+            result.extra[key] = {{"p50", sum.p50}, {"p95", sum.p95}, {"p99", sum.p99}, {"mean", sum.mean},
+                                 {"max", sum.max}, {"fps", sum.fps}, {"count", sum.count}};
+        };
+        add("frame_ms_cpu", renderer->frameTimes().CpuSummary());
+        add("frame_ms_total", renderer->frameTimes().FrameSummary());
+    } else if (!opt.screenshot.empty()) {
+        engine::LogWarning("--screenshot needs the window; a headless run draws nothing");
+    }
     WriteReport(opt, result);
     engine::Prefs::Use(nullptr);
     return 0;

@@ -15,6 +15,10 @@ struct AppOptions {
     std::string logFile;
     std::string reportFile;
     bool dumpPrefs = false;
+    std::string audioOut;
+    std::string windowSize;
+    bool fullscreen = false;
+    std::string screenshot;
 };
 
 struct RunResult {

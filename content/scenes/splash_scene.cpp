@@ -4,11 +4,14 @@
 #include "engine/tween/tween.h"
 #include "game/core/splash.h"
 #include "game/core/splash_ui.h"
+#include "game/services/ads_manager.h"
 
 namespace content {
 
 void BuildSplashScene() {
     CreateSoundControllerObject();
+    // The advertising facade lives from the first scene on; later copies stand down.
+    engine::CreateObject("AdsManager")->AddComponent<AdsManager>()->testMode = true;
 
     engine::GameObject* canvas = CreateCanvas("SplashCanvas");
     engine::Image* background = CreateImage("Background", canvas, engine::Sprite("splash_background"), {0, 0}, {0, 0});

@@ -1,0 +1,79 @@
+#include "app/services_setup.h"
+
+#include "engine/ads/house_ad_overlay.h"
+#include "engine/ads/house_ads.h"
+#include "engine/analytics/analytics.h"
+#include "engine/audio/audio.h"
+#include "engine/input/input.h"
+#include "engine/input/sdl_input.h"
+#include "engine/render/components.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+#include "engine/net/web.h"
+#include "engine/platform/build_settings.h"
+#include "engine/platform/platform.h"
+#include "engine/ui/ui.h"
+
+namespace wrenchway {
+
+namespace {
+// The game's own creatives: the house ads advertise the workshop's extras.
+std::vector<engine::HouseCreative> HouseCreatives() {
+    return {
+        {"Paint Shop Pro", "Twelve new colours for every car in your garage.", "Open garage", {0.85f, 0.35f, 0.15f, 1}, ""},
+        {"Night Shift", "Deliver before dawn: can you beat the clock?", "Play", {0.12f, 0.2f, 0.5f, 1}, ""},
+        {"Turbo Tuning", "Tune the engine, feel the boost.", "Play now", {0.1f, 0.55f, 0.3f, 1}, ""},
+    };
+}
+}  // namespace
+
+bool InstallServices(engine::Engine& eng, const ServiceOptions& opt, std::string& error) {
+    const auto& settings = engine::BuildSettings::Current();
+    std::unique_ptr<engine::Renderer> renderer;
+    if (opt.headless) {
+        engine::InputService::InstallScripted(eng);
+    } else {
+        engine::WindowConfig wc;
+        wc.width = opt.windowWidth;
+        wc.height = opt.windowHeight;
+        wc.fullscreen = opt.fullscreen;
+        auto window = engine::Window::Open(wc, error);
+        if (!window) return false;
+        renderer = engine::Renderer::Create(window, error);
+        if (!renderer) return false;
+        auto sdl = std::make_unique<engine::SdlInput>();
+        engine::AttachInput(window, *sdl);
+        eng.AddService(std::make_unique<engine::InputService>(std::move(sdl)));
+    }
+    engine::UIEventSystem::Of(eng);
+    engine::WebService::Of(eng);
+
+    engine::AudioOptions ao;
+    if (!opt.audioOut.empty()) {
+        ao.output = engine::AudioOptions::Output::Capture;
+        ao.capturePath = opt.audioOut;
+    } else if (!opt.headless) {
+        ao.output = engine::AudioOptions::Output::Device;
+    }
+    engine::AudioServer* audio = engine::AudioServer::Install(eng, ao);
+    audio->SetActiveCameraQuery([]() -> engine::GameObject* {
+        engine::Camera* cam = engine::Camera::main();
+        return cam ? &cam->gameObject() : nullptr;
+    });
+
+    auto* analytics = eng.AddService(std::make_unique<engine::AnalyticsService>());
+    analytics->Init(opt.dataDir, settings.analyticsUploadUrl);
+
+    engine::HouseAdSettings hs;
+    hs.testAppKey = settings.adsTestAppKey;
+    hs.creatives = HouseCreatives();
+    hs.openLink = [](const std::string& url) { engine::Platform::OpenURL(url); };
+    auto* ads = eng.AddService(std::make_unique<engine::HouseAdService>(hs));
+    ads->SetPresenter(std::make_unique<engine::HouseAdOverlay>());
+
+    // Drawn last in every frame, after everything above has had its say.
+    if (renderer) eng.AddService(std::move(renderer));
+    return true;
+}
+
+}  // namespace wrenchway
