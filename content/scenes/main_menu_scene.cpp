@@ -40,6 +40,7 @@ using engine::Vec3;
 
 constexpr Color kPanel{0.07f, 0.09f, 0.12f, 0.92f};
 constexpr Color kPanelLight{0.16f, 0.19f, 0.24f, 0.95f};
+constexpr Color kWindow{0.15f, 0.18f, 0.23f, 1};
 constexpr Color kOrange{1.0f, 0.56f, 0.12f, 1};
 constexpr Color kGreen{0.22f, 0.70f, 0.36f, 1};
 constexpr Color kAmber{0.95f, 0.72f, 0.18f, 1};
@@ -125,13 +126,13 @@ void PaintMenuPictures() {
             if (!locked && std::fabs(p.x + p.y) < 10) c = Over(c, Color(1, 1, 1, 0.18f), Coverage(d));
             c = Over(c, Color(1, 1, 1, 0.5f), Coverage(std::fabs(d + 3) - 2));  // rim
             if (locked) {
-                // Padlock: shackle ring above a body.
-                const Vec2 q = p - Vec2(0, 8);
+                // A small padlock in the lower right corner, clear of the level number.
+                const Vec2 q = (p - Vec2(34, 30)) * 2.2f;
                 const float shackle = std::fabs(glm::length(q - Vec2(0, -14)) - 16) - 4;
                 const float upper = q.y < -10 ? shackle : 1e9f;
                 const float body = RoundRect(q - Vec2(0, 10), Vec2(24, 18), 5);
-                c = Over(c, Color(0.85f, 0.86f, 0.88f), Coverage(std::min(upper, body)));
-                c = Over(c, Color(0.25f, 0.26f, 0.3f), Coverage(glm::length(q - Vec2(0, 8)) - 5));
+                c = Over(c, Color(0.95f, 0.8f, 0.25f), Coverage(std::min(upper, body) / 2.2f));
+                c = Over(c, Color(0.25f, 0.26f, 0.3f), Coverage((glm::length(q - Vec2(0, 8)) - 5) / 2.2f));
             }
             return c;
         });
@@ -226,6 +227,32 @@ void PopIn(GameObject* obj) {
     t->EndPoint = {1, 1, 1};
     t->CompleteTime = 0.25f;
     t->TweenType = engine::Ease::OutBack;
+}
+
+// A popup: a dimmed backdrop over the whole screen that takes every tap meant for what lies
+// behind it, and the popup's window in the middle.
+struct Modal {
+    GameObject* root = nullptr;
+    GameObject* window = nullptr;
+};
+void MakeModal(Modal& m, Vec2 size) {
+    auto* rt = m.root->GetComponent<engine::RectTransform>();
+    if (!rt) rt = m.root->AddComponent<engine::RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {1, 1};
+    rt->sizeDelta = {0, 0};
+    rt->SetAnchoredPosition({0, 0});
+    auto* dim = m.root->AddComponent<Image>();
+    dim->sprite = engine::Sprite("White");
+    dim->color = {0, 0, 0, 0.55f};
+    m.window = &Panel(m.root->name + "Window", m.root, {0, 0}, size, kWindow)->gameObject();
+    PopIn(m.window);
+}
+Modal CreateModal(const std::string& name, GameObject* parent, Vec2 size) {
+    Modal m;
+    m.root = engine::CreateObject(name, parent);
+    MakeModal(m, size);
+    return m;
 }
 
 // ---- the 3D sets ----
@@ -440,8 +467,9 @@ void BuildMainMenuScene() {
     Label("Title", mainScreen, "Wrenchway", {0, 205}, {900, 110}, 88, Color::White(), true);
     Label("Subtitle", mainScreen, "Car Workshop", {0, 138}, {600, 50}, 36, kOrange, true);
     Button* play = MenuButton("PlayButton", mainScreen, "PLAY", {0, -170}, {340, 110}, kOrange, 48);
-    Button* freeCash = MenuButton("FreeCashButton", mainScreen, "Free Cash", {-520, 200}, {200, 70}, kGreen, 28);
-    Icon("FreeCashIcon", &freeCash->gameObject(), "Coin", {-112, 22}, {44, 44}, Color::White());
+    Button* freeCash = MenuButton("FreeCashButton", mainScreen, "Free Cash", {-505, 200}, {230, 70}, kGreen, 28);
+    Icon("FreeCashIcon", &freeCash->gameObject(), "Coin", {-80, 0}, {42, 42}, Color::White());
+    freeCash->gameObject().GetComponentInChildren<Text>(true)->transform().localPosition.x = 22;
     Button* settings = IconButton("SettingsButton", mainScreen, "Gear", {530, 318}, {64, 64}, Color::White());
     Button* exit = IconButton("ExitButton", mainScreen, "Cross", {605, 318}, {56, 56}, kRed);
     struct Social {
@@ -506,6 +534,10 @@ void BuildMainMenuScene() {
     Label("LevelHeading", levelPanel, "Select a level", {0, 245}, {600, 60}, 40, Color::White(), true);
     Button* levelBack = MenuButton("LevelBackButton", levelPanel, "Back", {-430, 245}, {140, 60}, kSteel, 26);
     for (const char* name : kLevelPictures) picker->LevelImgList.emplace_back(name);
+    // Marks the level last tapped.
+    Image* highlight = Icon("LevelHighlight", levelPanel, "RoundedPanelOutline", {0, 0}, {146, 146}, kGold);
+    highlight->gameObject().SetActive(false);
+    engine::Ref<GameObject> highlightRef(&highlight->gameObject());
     for (int i = 0; i < LevelSelection::kLevels; ++i) {
         const int level = i + 1;
         const Vec2 at{-380.0f + 190.0f * float(i % 5), i < 5 ? 120.0f : -85.0f};
@@ -529,6 +561,11 @@ void BuildMainMenuScene() {
         picker->levelList.push_back(&b->gameObject());
         picker->levelwiseStars.push_back(stars);
         On(b, picker, [level](LevelSelection& p) { p.LevelsClick(level); });
+        b->onClick.AddListener([highlightRef, at] {
+            if (!highlightRef) return;
+            highlightRef->transform.localPosition = {at.x, at.y, 0};
+            highlightRef->SetActive(true);
+        });
     }
     Label("TasksLabel", levelPanel, "Tasks", {-430, -225}, {140, 50}, 30, Color::White(), true);
     for (int i = 0; i < 5; ++i) {
@@ -565,9 +602,9 @@ void BuildMainMenuScene() {
     GameObject* cars = CreateUiObject("CarsPanel", garageUi, {0, 0}, {0, 0});
     Stretch(cars);
     garage->carsPanel = cars;
-    Button* left = IconButton("LeftArrow", cars, "Arrow", {-560, 30}, {96, 96}, Color::White());
+    Button* left = IconButton("LeftArrow", cars, "Arrow", {-560, 110}, {96, 96}, Color::White());
     left->transform().SetLocalEulerAngles({0, 0, 180});
-    Button* right = IconButton("RightArrow", cars, "Arrow", {560, 30}, {96, 96}, Color::White());
+    Button* right = IconButton("RightArrow", cars, "Arrow", {560, 110}, {96, 96}, Color::White());
     On(left, garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Left"); });
     On(right, garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Right"); });
 
@@ -613,11 +650,19 @@ void BuildMainMenuScene() {
     On(buyVehicle, garage, [](VehicleSelection& g) { g.vehicleBuyBtnClicked(); });
 
     Label("PaintLabel", cars, "Paint", {0, -190}, {200, 36}, 26, Color::White(), true);
+    Image* ring = Icon("SwatchRing", cars, "CircleOutline", {0, 0}, {82, 82}, Color::White());
+    ring->gameObject().SetActive(false);
+    engine::Ref<GameObject> ringRef(&ring->gameObject());
     for (size_t c = 0; c < kPaints.size(); ++c) {
         const int index = int(c);
         const Vec2 at{-225.0f + 90.0f * float(c), -240};
         Button* swatch = IconButton("ColorSwatch" + std::to_string(c), cars, "Circle", at, {64, 64}, kPaints[c]);
         On(swatch, garage, [index](VehicleSelection& g) { g.ColorClicked(index); });
+        swatch->onClick.AddListener([ringRef, at] {
+            if (!ringRef) return;
+            ringRef->transform.localPosition = {at.x, at.y, 0};
+            ringRef->SetActive(true);
+        });
         Button* buy = MenuButton("ColorBuyButton" + std::to_string(c), &swatch->gameObject(),
                                  std::to_string(kPaintPrices[c]), {0, -52}, {84, 34}, kGreen, 20);
         On(buy, garage, [index](VehicleSelection& g) { g.ColorBuyBtnClicked(index); });
@@ -633,28 +678,30 @@ void BuildMainMenuScene() {
     Button* garageBack = MenuButton("GarageBackButton", cars, "Back", {-560, -250}, {140, 64}, kSteel, 28);
 
     // No energy left.
-    GameObject* noEnergy = &Panel("NoEnergyPopUp", garageUi, {0, 0}, {600, 330}, kPanelLight)->gameObject();
-    PopIn(noEnergy);
-    Label("NoEnergyTitle", noEnergy, "Out of Energy", {0, 110}, {500, 60}, 40, kOrange, true);
-    Icon("NoEnergyIcon", noEnergy, "Bolt", {-230, 110}, {50, 50}, kGold);
-    garage->EnergyMsg = Label("EnergyMsg", noEnergy, "Every level costs one unit of energy.\nWatch a video to get one more.",
+    Modal noEnergyModal = CreateModal("NoEnergyPopUp", garageUi, {600, 330});
+    GameObject* noEnergy = noEnergyModal.root;
+    GameObject* noEnergyWin = noEnergyModal.window;
+    Label("NoEnergyTitle", noEnergyWin, "Out of Energy", {0, 110}, {500, 60}, 40, kOrange, true);
+    Icon("NoEnergyIcon", noEnergyWin, "Bolt", {-230, 110}, {50, 50}, kGold);
+    garage->EnergyMsg = Label("EnergyMsg", noEnergyWin, "Every level costs one unit of energy.\nWatch a video to get one more.",
                               {0, 20}, {540, 100}, 26);
-    Button* watch = MenuButton("WatchVideoButton", noEnergy, "Watch Video", {-130, -100}, {230, 72}, kGreen, 28);
-    Button* closeEnergy = MenuButton("CloseEnergyButton", noEnergy, "Close", {130, -100}, {200, 72}, kSteel, 28);
+    Button* watch = MenuButton("WatchVideoButton", noEnergyWin, "Watch Video", {-130, -100}, {230, 72}, kGreen, 28);
+    Button* closeEnergy = MenuButton("CloseEnergyButton", noEnergyWin, "Close", {130, -100}, {200, 72}, kSteel, 28);
     On(watch, garage, [](VehicleSelection& g) { g.WatchVideoGetEnergy(); });
     On(closeEnergy, garage, [](VehicleSelection& g) { g.BackBtnPopUp(); });
     garage->MsgPopUp = noEnergy;
     noEnergy->SetActive(false);
 
     // Purchase confirmation.
-    GameObject* purchase = &Panel("PurchasePopUp", garageUi, {0, 0}, {600, 330}, kPanelLight)->gameObject();
-    PopIn(purchase);
+    Modal purchaseModal = CreateModal("PurchasePopUp", garageUi, {600, 330});
+    GameObject* purchase = purchaseModal.root;
+    GameObject* purchaseWin = purchaseModal.window;
     auto* popUp = purchase->AddComponent<PurchasingPopUp>();
-    popUp->title = Label("PurchaseTitle", purchase, "", {0, 110}, {500, 60}, 40, kOrange, true);
-    popUp->msg = Label("PurchaseMsg", purchase, "", {0, 20}, {540, 100}, 30);
-    Button* yes = MenuButton("PurchaseYesButton", purchase, "Yes", {-130, -100}, {200, 72}, kGreen, 30);
-    Button* no = MenuButton("PurchaseNoButton", purchase, "No", {130, -100}, {200, 72}, kRed, 30);
-    Button* ok = MenuButton("PurchaseBackButton", purchase, "OK", {0, -100}, {200, 72}, kSteel, 30);
+    popUp->title = Label("PurchaseTitle", purchaseWin, "", {0, 110}, {500, 60}, 40, kOrange, true);
+    popUp->msg = Label("PurchaseMsg", purchaseWin, "", {0, 20}, {540, 100}, 30);
+    Button* yes = MenuButton("PurchaseYesButton", purchaseWin, "Yes", {-130, -100}, {200, 72}, kGreen, 30);
+    Button* no = MenuButton("PurchaseNoButton", purchaseWin, "No", {130, -100}, {200, 72}, kRed, 30);
+    Button* ok = MenuButton("PurchaseBackButton", purchaseWin, "OK", {0, -100}, {200, 72}, kSteel, 30);
     for (Button* b : {yes, no, ok}) ClickSound(b);
     On(yes, popUp, [](PurchasingPopUp& p) { p.YesBtnClicked(); });
     On(no, popUp, [](PurchasingPopUp& p) { p.NoBtnClicked(); });
@@ -672,47 +719,48 @@ void BuildMainMenuScene() {
     menu->totalScore = top.score;
 
     // ---- settings ----
-    GameObject* settingsPanel = &Panel("SettingsPanel", canvas, {0, 0}, {640, 440}, kPanelLight)->gameObject();
-    PopIn(settingsPanel);
+    Modal settingsModal = CreateModal("SettingsPanel", canvas, {640, 440});
+    GameObject* settingsPanel = settingsModal.root;
+    GameObject* settingsWin = settingsModal.window;
     auto* options = settingsPanel->AddComponent<OptionsUIController>();
     options->btnOn_Img = kSwitchOn;
     options->btnOff_Img = kSwitchOff;
     options->checkboxOn = kBoxOn;
     options->checkboxOff = kBoxOff;
-    Label("SettingsTitle", settingsPanel, "Settings", {0, 175}, {400, 60}, 42, kOrange, true);
+    Label("SettingsTitle", settingsWin, "Settings", {0, 175}, {400, 60}, 42, kOrange, true);
     auto row = [&](const char* label, const char* icon, float y) {
-        Icon(std::string(label) + "Icon", settingsPanel, icon, {-230, y}, {44, 44}, Color::White());
-        Text* t = Label(std::string(label) + "Label", settingsPanel, label, {-90, y}, {220, 50}, 30);
+        Icon(std::string(label) + "Icon", settingsWin, icon, {-230, y}, {44, 44}, Color::White());
+        Text* t = Label(std::string(label) + "Label", settingsWin, label, {-90, y}, {220, 50}, 30);
         t->alignment = engine::TextAnchor::MiddleLeft;
     };
     row("Music", "Note", 90);
     row("Sound", "Speaker", 10);
-    Button* music = IconButton("MusicSwitch", settingsPanel, kSwitchOn, {180, 90}, {128, 64}, Color::White());
-    Button* sound = IconButton("SoundSwitch", settingsPanel, kSwitchOn, {180, 10}, {128, 64}, Color::White());
+    Button* music = IconButton("MusicSwitch", settingsWin, kSwitchOn, {180, 90}, {128, 64}, Color::White());
+    Button* sound = IconButton("SoundSwitch", settingsWin, kSwitchOn, {180, 10}, {128, 64}, Color::White());
     music->transition = engine::ButtonTransition::None;
     sound->transition = engine::ButtonTransition::None;
     options->music_Img = music->GetComponent<Image>();
     options->sound_Img = sound->GetComponent<Image>();
     On(music, options, [](OptionsUIController& o) { o.MusicClicked(); });
     On(sound, options, [](OptionsUIController& o) { o.SoundClicked(); });
-    Label("SteeringLabel", settingsPanel, "Steering", {0, -62}, {300, 44}, 28, Color::White(), true);
-    Button* tilt = IconButton("TiltBox", settingsPanel, kBoxOn, {-170, -120}, {56, 56}, Color::White());
-    Label("TiltLabel", settingsPanel, "Tilt", {-90, -120}, {100, 44}, 28);
-    Button* buttonsBox = IconButton("ButtonsBox", settingsPanel, kBoxOff, {60, -120}, {56, 56}, Color::White());
-    Label("ButtonsLabel", settingsPanel, "Buttons", {160, -120}, {150, 44}, 28);
+    Label("SteeringLabel", settingsWin, "Steering", {0, -62}, {300, 44}, 28, Color::White(), true);
+    Button* tilt = IconButton("TiltBox", settingsWin, kBoxOn, {-170, -120}, {56, 56}, Color::White());
+    Label("TiltLabel", settingsWin, "Tilt", {-90, -120}, {100, 44}, 28);
+    Button* buttonsBox = IconButton("ButtonsBox", settingsWin, kBoxOff, {60, -120}, {56, 56}, Color::White());
+    Label("ButtonsLabel", settingsWin, "Buttons", {160, -120}, {150, 44}, 28);
     tilt->transition = buttonsBox->transition = engine::ButtonTransition::None;
     options->tilt_Img = tilt->GetComponent<Image>();
     options->button_Img = buttonsBox->GetComponent<Image>();
     On(tilt, options, [](OptionsUIController& o) { o.CheckBoxClicked("tilt"); });
     On(buttonsBox, options, [](OptionsUIController& o) { o.CheckBoxClicked("buttons"); });
-    Button* settingsBack = MenuButton("SettingsBackButton", settingsPanel, "Back", {0, -185}, {200, 64}, kSteel, 28);
+    Button* settingsBack = MenuButton("SettingsBackButton", settingsWin, "Back", {0, -185}, {200, 64}, kSteel, 28);
     On(settingsBack, options, [](OptionsUIController& o) { o.BackPressed(); });
     settingsPanel->SetActive(false);
 
     // ---- loading screen ----
     GameObject* loadingPanel = CreateUiObject("LoadingPanel", canvas, {0, 0}, {0, 0});
     Stretch(loadingPanel);
-    Image* backdrop = CreateImage("Backdrop", loadingPanel, engine::Sprite("VerticalGradient"), {0, 0}, {0, 0});
+    Image* backdrop = CreateImage("Backdrop", loadingPanel, engine::Sprite("White"), {0, 0}, {0, 0});
     Stretch(&backdrop->gameObject());
     backdrop->color = {0.09f, 0.11f, 0.14f, 1};
     Icon("LoadingIcon", loadingPanel, "Gear", {0, 40}, {110, 110}, kOrange);
@@ -731,11 +779,11 @@ void BuildMainMenuScene() {
     loadingPanel->SetActive(false);
 
     // ---- quit confirmation ----
-    GameObject* quitPanel = &Panel("QuitPanel", canvas, {0, 0}, {640, 340}, kPanelLight)->gameObject();
-    PopIn(quitPanel);
-    Label("Question", quitPanel, "Leave the workshop?", {0, 80}, {600, 80}, 40, Color::White(), true);
-    Button* quitYes = MenuButton("YesButton", quitPanel, "Yes", {-140, -80}, {220, 84}, kRed, 32);
-    Button* quitNo = MenuButton("NoButton", quitPanel, "No", {140, -80}, {220, 84}, kGreen, 32);
+    Modal quitModal = CreateModal("QuitPanel", canvas, {640, 340});
+    GameObject* quitPanel = quitModal.root;
+    Label("Question", quitModal.window, "Leave the workshop?", {0, 80}, {600, 80}, 40, Color::White(), true);
+    Button* quitYes = MenuButton("YesButton", quitModal.window, "Yes", {-140, -80}, {220, 84}, kRed, 32);
+    Button* quitNo = MenuButton("NoButton", quitModal.window, "No", {140, -80}, {220, 84}, kGreen, 32);
     auto* quit = quitPanel->AddComponent<QuitUIController>();
     On(quitYes, quit, [](QuitUIController& q) { q.YesPressed(); });
     On(quitNo, quit, [](QuitUIController& q) { q.NoPressed(); });
@@ -744,23 +792,16 @@ void BuildMainMenuScene() {
     // ---- free cash: a template the menu copies when the button is pressed ----
     GameObject* freeCashTemplate = engine::Engine::Current().CreateTemplate("FreeCashPopUp");
     {
-        auto* rt = freeCashTemplate->AddComponent<engine::RectTransform>();
-        rt->sizeDelta = {560, 320};
-        auto* img = freeCashTemplate->AddComponent<Image>();
-        img->sprite = engine::Sprite("RoundedPanel");
-        img->color = kPanelLight;
+        Modal m;
+        m.root = freeCashTemplate;
+        MakeModal(m, {560, 320});
+        GameObject* win = m.window;
         auto* offer = freeCashTemplate->AddComponent<FreeCashPopUp>();
-        auto* t = freeCashTemplate->AddComponent<TweenUI>();
-        t->ActionType = TweenUI::Type::Scale;
-        t->StartPoint = {0.6f, 0.6f, 1};
-        t->EndPoint = {1, 1, 1};
-        t->CompleteTime = 0.25f;
-        t->TweenType = engine::Ease::OutBack;
-        Label("FreeCashTitle", freeCashTemplate, "Free Cash", {0, 110}, {400, 60}, 40, kGold, true);
-        Icon("FreeCashCoin", freeCashTemplate, "Coin", {-170, 110}, {50, 50}, Color::White());
-        offer->message = Label("FreeCashMsg", freeCashTemplate, "", {0, 20}, {500, 100}, 28);
-        offer->watchButton = MenuButton("FreeCashWatchButton", freeCashTemplate, "Watch", {-120, -100}, {200, 72}, kGreen, 30);
-        offer->closeButton = MenuButton("FreeCashCloseButton", freeCashTemplate, "Close", {120, -100}, {200, 72}, kSteel, 30);
+        Label("FreeCashTitle", win, "Free Cash", {0, 110}, {400, 60}, 40, kGold, true);
+        Icon("FreeCashCoin", win, "Coin", {-170, 110}, {50, 50}, Color::White());
+        offer->message = Label("FreeCashMsg", win, "", {0, 20}, {500, 100}, 28);
+        offer->watchButton = MenuButton("FreeCashWatchButton", win, "Watch", {-120, -100}, {200, 72}, kGreen, 30);
+        offer->closeButton = MenuButton("FreeCashCloseButton", win, "Close", {120, -100}, {200, 72}, kSteel, 30);
     }
     menu->freeCash = freeCashTemplate;
 
@@ -782,6 +823,7 @@ void BuildMainMenuScene() {
     }
     On(levelBack, picker, [](LevelSelection& p) { p.BackBtnClicked(); });
     Toggle(levelBack, levelPanel, nullptr);
+    Toggle(levelBack, &highlight->gameObject(), nullptr);
     On(levelPlay, picker, [](LevelSelection& p) { p.PlayBtnClicked(); });
     Toggle(levelPlay, levelPanel, garageUi);
     Toggle(levelPlay, world.mainCam, nullptr);
