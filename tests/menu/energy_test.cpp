@@ -1,5 +1,7 @@
 #include "engine/ads/house_ads.h"
+#include "game/core/constants.h"
 #include "game/core/pref_keys.h"
+#include "game/menu/free_cash_popup.h"
 #include "game/menu/main_menu.h"
 #include "game/services/ads_manager.h"
 #include "garage_fixture.h"
@@ -150,6 +152,38 @@ TEST_F(EnergyVideoTest, VideoClosedEarlyOrAskedForElsewhereGrantsNothing) {
     // Destroying the garage (leaving the menu) takes its listener away.
     engine::Destroy(ui);
     Frames(1);
+    EXPECT_EQ(AdsManager::Instance->OnRewardedVideoCallBack.Count(), 0u);
+}
+
+// The free-cash popup pays its cash only for a video watched to the end, and only once.
+TEST_F(EnergyVideoTest, FreeCashVideoPaysWhenWatchedToTheEnd) {
+    auto* obj = engine::CreateObject("FreeCashPopUp");
+    obj->SetActive(false);
+    auto* offer = obj->AddComponent<FreeCashPopUp>();
+    offer->message = engine::CreateObject("Msg", obj)->AddComponent<engine::Text>();
+    offer->watchButton = ButtonObject("Watch", obj)->GetComponent<engine::Button>();
+    offer->closeButton = ButtonObject("Close", obj)->GetComponent<engine::Button>();
+    obj->SetActive(true);
+    ASSERT_TRUE(offer->watchButton->gameObject().activeSelf());
+
+    ASSERT_TRUE(engine::UIEventSystem::Click(*offer->watchButton));
+    Frames(20);
+    ASSERT_TRUE(service->CloseRewardedVideo());  // closed early: nothing
+    Frames(30);
+    EXPECT_EQ(Constants::GetTotalCash(), 0);
+
+    ASSERT_TRUE(engine::UIEventSystem::Click(*offer->watchButton));
+    Frames(90);
+    EXPECT_EQ(Constants::GetTotalCash(), 100);
+    EXPECT_EQ(offer->message->text, "+100 cash!");
+    EXPECT_FALSE(offer->watchButton->gameObject().activeSelf());
+    AdsManager::Instance->ShowRewardedVideo(RewardType::Cash, 100);  // someone else's video later
+    Frames(90);
+    EXPECT_EQ(Constants::GetTotalCash(), 100);
+
+    ASSERT_TRUE(engine::UIEventSystem::Click(*offer->closeButton));
+    Frames(1);
+    EXPECT_TRUE(engine::FindObjectsOfType<FreeCashPopUp>().empty());
     EXPECT_EQ(AdsManager::Instance->OnRewardedVideoCallBack.Count(), 0u);
 }
 
