@@ -675,7 +675,8 @@ void BuildMainMenuScene() {
     Button* garageContinue = MenuButton("GarageContinueButton", cars, "Continue", {480, -250}, {250, 86}, kOrange, 36);
     garage->continueBtn = &garageContinue->gameObject();
     On(garageContinue, garage, [](VehicleSelection& g) { g.ContinueBtnClicked(); });
-    Button* garageBack = MenuButton("GarageBackButton", cars, "Back", {-560, -250}, {140, 64}, kSteel, 28);
+    // Outside the cars panel, so the garage can always be left (the video button hides that panel).
+    Button* garageBack = MenuButton("GarageBackButton", garageUi, "Back", {-560, -250}, {140, 64}, kSteel, 28);
 
     // No energy left.
     Modal noEnergyModal = CreateModal("NoEnergyPopUp", garageUi, {600, 330});

@@ -1,0 +1,96 @@
+// The menu autoplay plays the real menu scene mission after mission, taps through the pointer
+// service, and earns energy with the rewarded video once the bar is empty.
+#include "app/menu_autoplay.h"
+#include "content/scenes/main_menu_scene.h"
+#include "engine/ads/house_ads.h"
+#include "game/core/pref_keys.h"
+#include "game/menu/level_selection.h"
+#include "game/menu/main_menu.h"
+#include "game/services/ads_manager.h"
+#include "menu_fixture.h"
+
+using engine::Prefs;
+using wrenchway::MenuAutoplay;
+
+namespace {
+
+class MenuAutoplayTest : public MenuTest {
+protected:
+    MenuAutoplayTest() {
+        engine::UIEventSystem::Of(eng);
+        engine::Canvas::SetScreenSize(1280, 720);
+        eng.RegisterScene("MainMenu", content::BuildMainMenuScene);
+        eng.RegisterScene("GamePlay", [] { engine::CreateObject("Yard"); });
+    }
+    void WithAds() {
+        engine::HouseAdSettings s;
+        s.rewardedVideo.loadSeconds = 0.2;
+        s.interstitial.fill = false;
+        s.rewardedClipSeconds = 2.0;
+        service = eng.AddService(std::make_unique<engine::HouseAdService>(s));
+        engine::CreateObject("AdsManager")->AddComponent<AdsManager>()->MediationAppKey = "autoplay-test";
+    }
+    // Steps the autoplay until the loading screen runs; frames taken, or -1.
+    int PlayMenu(MenuAutoplay& bot, const wrenchway::MenuChoice& choice, int limit = 4000) {
+        bot.Restart();
+        for (int i = 1; i <= limit; ++i) {
+            auto r = bot.Step(eng, choice);
+            if (r == MenuAutoplay::Result::Started) return i;
+            if (r == MenuAutoplay::Result::Stuck) return -1;
+            eng.Frame();
+        }
+        return -1;
+    }
+    // What the level-complete screen records for a finished level.
+    static void FinishLevel() {
+        UIController::LevelStar = 2;
+        LevelSelection::SetTotalUnlockLevels();
+        if (LevelSelection::GetTotalStarsInEachLevel(UIController::SelectedLevel) < UIController::LevelStar)
+            LevelSelection::SetTotalStarsInEachLevel(UIController::LevelStar);
+    }
+    engine::HouseAdService* service = nullptr;
+};
+
+TEST_F(MenuAutoplayTest, TwelveMissionsThroughTheMenuEarningEnergyWithTheVideo) {
+    WithAds();
+    eng.LoadSceneNow("MainMenu");
+    MenuAutoplay bot;
+    std::vector<std::pair<int, int>> played;
+    for (int m = 0; m < 12; ++m) {
+        SCOPED_TRACE("mission " + std::to_string(m + 1));
+        const auto choice = MenuAutoplay::NextChoice(m);
+        ASSERT_GT(PlayMenu(bot, choice), 0) << bot.stuckReason();
+        for (int i = 0; i < 200 && eng.activeScene().name != "GamePlay"; ++i) eng.Frame();
+        ASSERT_EQ(eng.activeScene().name, "GamePlay");
+        played.emplace_back(UIController::SelectedMissionMode, UIController::SelectedLevel);
+        EXPECT_EQ(Prefs::GetInt(PrefKeys::SelectedVehicle), 0);
+        FinishLevel();
+        engine::SceneManager::LoadScene("MainMenu");
+        eng.Frame();
+    }
+    std::vector<std::pair<int, int>> expected;
+    for (int l = 1; l <= 10; ++l) expected.emplace_back(1, l);
+    expected.emplace_back(2, 1);
+    expected.emplace_back(2, 2);
+    EXPECT_EQ(played, expected);
+    // Ten units spent, then one earned with the video (and not spent), then spent.
+    EXPECT_FLOAT_EQ(Prefs::GetFloat(PrefKeys::Energy), 0.0f);
+    EXPECT_EQ(std::count(bot.taps().begin(), bot.taps().end(), "WatchVideoButton"), 1);
+    EXPECT_EQ(std::count(bot.taps().begin(), bot.taps().end(), "GarageContinueButton"), 12);
+}
+
+TEST_F(MenuAutoplayTest, WithoutAFacadeAnEmptyBarStopsTheRunWithAReason) {
+    Prefs::SetFloat(PrefKeys::Energy, 0);
+    eng.LoadSceneNow("MainMenu");
+    MenuAutoplay bot;
+    EXPECT_EQ(PlayMenu(bot, {1, 1}), -1);
+    EXPECT_NE(bot.stuckReason().find("out of energy"), std::string::npos);
+
+    Prefs::SetFloat(PrefKeys::Energy, 5);
+    eng.LoadSceneNow("MainMenu");
+    MenuAutoplay again;
+    EXPECT_EQ(PlayMenu(again, {3, 2}), -1);  // mode 3 has one level open
+    EXPECT_NE(again.stuckReason().find("level 2 of mode 3 is locked"), std::string::npos);
+}
+
+}  // namespace
