@@ -1,12 +1,852 @@
 #include "content/scenes/gameplay_scene.h"
 
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/cars/car_catalogue.h"
+#include "content/cars/driving_hud.h"
+#include "content/cars/surfaces.h"
+#include "content/levels/level_loader.h"
+#include "content/levels/yard.h"
 #include "content/scenes/scene_registry.h"
+#include "engine/motion/path_mover.h"
+#include "engine/physics/physics.h"
+#include "engine/render/components.h"
+#include "engine/render/particles.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui.h"
+#include "game/driving/vehicle_camera.h"
+#include "game/driving/vehicle_settings.h"
+#include "game/mission/level.h"
+#include "game/mission/level_manager.h"
+#include "game/mission/mission_hud.h"
+#include "game/mission/player_controller.h"
+#include "game/mission/traffic_controller.h"
 
 namespace content {
 
+using namespace engine;
+namespace y = content::yard;
+namespace lv = content::levels;
+
+namespace {
+
+// ---- look ----
+
+constexpr Color kGrass{0.27f, 0.47f, 0.2f, 1};
+constexpr Color kAsphalt{0.19f, 0.2f, 0.22f, 1};
+constexpr Color kConcrete{0.55f, 0.55f, 0.53f, 1};
+constexpr Color kPaint{0.92f, 0.92f, 0.86f, 1};
+constexpr Color kYellowLine{0.95f, 0.78f, 0.1f, 1};
+constexpr Color kWall{0.66f, 0.6f, 0.52f, 1};
+constexpr Color kRoof{0.3f, 0.33f, 0.37f, 1};
+constexpr Color kSteel{0.5f, 0.53f, 0.57f, 1};
+constexpr Color kBayYellow{1.0f, 0.82f, 0.1f, 1};
+constexpr Color kRingGreen{0.2f, 0.95f, 0.35f, 1};
+constexpr Color kHudPanel{0.07f, 0.09f, 0.12f, 0.88f};
+constexpr Color kHudText{0.96f, 0.97f, 0.98f, 1};
+
+// The car origin's height when parked: the catalogue's cars ride at 1.1 m (the pickup at 1.3).
+constexpr float kParkHeight = 1.15f;
+constexpr float kLiftRise = 1.6f;
+
+MaterialPtr Mat(const std::string& name, Color c, float smooth = 0.2f) {
+    auto m = Material::Create(name, c);
+    m->smoothness = smooth;
+    return m;
+}
+MaterialPtr Glow(const std::string& name, Color c) {
+    auto m = Material::Unlit(name, c);
+    m->emission = c;
+    return m;
+}
+
+GameObject* Shape(const std::string& name, GameObject* parent, MeshPtr mesh, MaterialPtr mat, Vec3 pos,
+                  float yaw = 0, bool shadows = true) {
+    GameObject* o = CreateObject(name, parent);
+    o->transform.localPosition = pos;
+    o->transform.localRotation = AngleAxis(yaw, {0, 1, 0});
+    o->AddComponent<MeshFilter>()->sharedMesh = std::move(mesh);
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->sharedMaterials = {std::move(mat)};
+    r->castShadows = shadows;
+    return o;
+}
+
+// A box you can hit, its centre at `pos`.
+GameObject* Solid(const std::string& name, GameObject* parent, Vec3 pos, Vec3 size, MaterialPtr mat,
+                  const std::string& tag = "Untagged", float yaw = 0) {
+    GameObject* o = Shape(name, parent, shapes::Box(size), std::move(mat), pos, yaw);
+    o->tag = tag;
+    o->AddComponent<BoxCollider>()->size = size;
+    return o;
+}
+
+BoxCollider* TriggerBox(GameObject* o, Vec3 size, Vec3 centre = {0, 0, 0}) {
+    auto* c = o->AddComponent<BoxCollider>();
+    c->isTrigger = true;
+    c->size = size;
+    c->center = centre;
+    return c;
+}
+
+// An upright cone: base radius r, height h, its base at the origin.
+MeshPtr ConeMesh(float r, float h, int seg = 14) {
+    auto m = Mesh::Create("Cone");
+    std::vector<Vec3> v;
+    std::vector<int> t;
+    v.push_back({0, h, 0});
+    v.push_back({0, 0, 0});
+    for (int i = 0; i < seg; ++i) {
+        float a = float(i) / float(seg) * 6.2831853f;
+        v.push_back({std::sin(a) * r, 0, std::cos(a) * r});
+    }
+    for (int i = 0; i < seg; ++i) {
+        int a = 2 + i, b = 2 + (i + 1) % seg;
+        t.insert(t.end(), {0, a, b});  // side
+        t.insert(t.end(), {1, b, a});  // base
+    }
+    m->SetVertices(v);
+    m->SetTriangles(t);
+    m->RecalculateNormals();
+    m->RecalculateBounds();
+    return m;
+}
+
+// Boxes merged into one mesh (markings, kerbs): one object instead of hundreds.
+struct MeshBatch {
+    MeshPtr mesh = Mesh::Create("Batch");
+    void Box(Vec3 centre, Vec3 size, float yaw = 0) {
+        Mat4 m = glm::translate(Mat4(1.0f), centre) * glm::mat4_cast(AngleAxis(yaw, {0, 1, 0}));
+        mesh->Append(*shapes::Box(size), m, 0);
+    }
+    GameObject* Build(const std::string& name, GameObject* parent, MaterialPtr mat, bool shadows = false) {
+        mesh->RecalculateBounds();
+        return Shape(name, parent, mesh, std::move(mat), {0, 0, 0}, 0, shadows);
+    }
+};
+
+// Removes its object after a while (the star pickup's sparkle).
+class DestroyAfter final : public Component {
+    WW_COMPONENT(DestroyAfter)
+public:
+    float seconds = 2.0f;
+    void Start() override { Destroy(&gameObject(), seconds); }
+};
+
+// Calls a named operation of a component on click. Copies of a panel call their own copy's
+// component, which a listener captured when the panel was built could not.
+class ClickCalls final : public Component {
+    WW_COMPONENT(ClickCalls)
+public:
+    Ref<Component> target;
+    std::string method;
+    void Awake() override {
+        auto* button = GetComponent<Button>();
+        if (!button) return;
+        button->onClick.RemoveAllListeners();
+        button->onClick.AddListener([this] {
+            if (Component* t = target.get()) t->CallMethod(method);
+        });
+    }
+    void RemapRefs(const CloneMap& map) override { map.Remap(target); }
+};
+
+// ---- what the levels share ----
+
+struct YardParts {
+    Ref<GameObject> carPos[y::kBayCount];
+    Ref<ParticleSystem> smoke;
+    Ref<TweenRotation> paintDoor;
+    Ref<GameObject> washingPanel;
+    Ref<TweenPosition> lifter;
+    MaterialPtr ringYellow, ringGreen, star, cone, coneStripe, barrier, crate, pad, customer;
+    MeshPtr coneMesh, ringMesh, bayRingMesh, starMesh;
+};
+
+// Builds one level's content from its level file when the level object first becomes active,
+// so only the chosen level costs anything.
+class LevelContent final : public Component {
+    WW_COMPONENT(LevelContent)
+public:
+    int mode = 1, level = 1;
+    std::shared_ptr<const YardParts> parts;
+    void Awake() override;
+
+private:
+    void Tasks(Level& l, const lv::LevelData& data);
+    void Delivery(Level& l, const lv::LevelData& data);
+    void Rings(const lv::LevelData& data);
+    void Stars(const lv::LevelData& data);
+    void Hurdles(const lv::LevelData& data);
+    void Traffic(const lv::LevelData& data);
+};
+
+void LevelContent::Awake() {
+    if (!parts) return;
+    const auto& all = lv::AllLevels();
+    const size_t index = size_t((mode - 1) * 10 + (level - 1));
+    if (index >= all.size()) return;
+    const lv::LevelData& data = all[index];
+    Level* l = GetComponent<Level>();
+    if (!l) return;
+    l->TotalNoTask = data.tasks;
+    l->SmokeParticleObj = parts->smoke;
+    l->PaintDoorObj = parts->paintDoor;
+    l->washingPanel = parts->washingPanel;
+    l->tweenLifter = parts->lifter;
+    l->carPos_Paint = parts->carPos[y::kPaint];
+    l->carPos_wash = parts->carPos[y::kWash];
+    l->carPos_Lifter = parts->carPos[y::kLift];
+    l->carPos_Oil = parts->carPos[y::kOil];
+    l->carPos_Engine = parts->carPos[y::kEngine];
+    Tasks(*l, data);
+    Delivery(*l, data);
+    Rings(data);
+    Stars(data);
+    Hurdles(data);
+    Traffic(data);
+}
+
+void LevelContent::Tasks(Level& l, const lv::LevelData&) {
+    for (int i = 0; i < y::kBayCount; ++i) {
+        const y::BayPlace& bay = y::Bay(i);
+        GameObject* task = CreateObject("Task_" + std::to_string(i), &gameObject());
+        task->SetActive(false);
+        Vec3 at = bay.anchor;
+        Vec3 size{7.6f, 3.0f, 4.0f};
+        if (i == y::kLift) {
+            // On the lift the car stops where it touches the ring, so the ring waits at the far
+            // end of the platform: the whole car is on it by then.
+            at.z += (bay.yaw > 90 && bay.yaw < 270 ? -1.0f : 1.0f) * 2.0f;
+            size = {3.6f, 3.0f, 1.2f};
+        }
+        GameObject* ring = CreateObject(bay.ringName, task);
+        ring->transform.localPosition = at + Vec3(0, 1.5f, 0);
+        TriggerBox(ring, size);
+        // The wash ring also counts as a paint gate: it hands the camera back once the car is
+        // parked (the wash bay's gate held it still on the way in).
+        if (i == y::kWash) ring->tag = "PaintGate";
+        Shape("Marker", ring, parts->bayRingMesh, parts->ringYellow, {0, -1.45f, 0}, 0, false)
+            ->transform.localRotation = EulerToQuat({90, 0, 0});
+        GameObject* target = CreateObject("Target", ring);
+        target->tag = "TargetTask";
+        l.TaskList.emplace_back(task);
+    }
+}
+
+void LevelContent::Delivery(Level& l, const lv::LevelData& data) {
+    GameObject* panel = CreateObject("FinalDestinationPanel", &gameObject());
+    panel->SetActive(false);
+    panel->transform.localPosition = data.delivery.position;
+    Shape("Pad", panel, shapes::Box({5.5f, 0.04f, 5.5f}), parts->pad, {0, 0.03f, 0}, 0, false);
+    // The customer waiting beside the pad.
+    Shape("Customer", panel, shapes::Cylinder(0.3f, 1.2f, 10), parts->customer, {3.6f, 0.6f, 0});
+    Shape("CustomerHead", panel, shapes::Sphere(0.22f, 10, 8), parts->customer, {3.6f, 1.45f, 0});
+    GameObject* trigger = CreateObject("Destination", panel);
+    trigger->tag = "FinalDestination";
+    trigger->transform.localPosition = {0, 1.5f, 0};
+    TriggerBox(trigger, {4.5f, 3.0f, 4.5f});
+    GameObject* spot = CreateObject("DeliverPoint", panel);
+    spot->transform.localPosition = {0, kParkHeight, 0};
+    l.FinalDestinationPanel = panel;
+    l.carFinalPos_Deliver = spot;
+}
+
+void LevelContent::Rings(const lv::LevelData& data) {
+    int n = 0;
+    for (const lv::Placed& r : data.rings) {
+        GameObject* ring = CreateObject("GreenRing_" + std::to_string(n++), &gameObject());
+        ring->tag = "GreenPointer";
+        ring->transform.localPosition = r.position + Vec3(0, 1.7f, 0);
+        ring->transform.localRotation = AngleAxis(r.yaw, {0, 1, 0});
+        TriggerBox(ring, {3.8f, 3.2f, 0.8f});
+        Shape("Ring", ring, parts->ringMesh, parts->ringGreen, {0, 0, 0}, 0, false);
+    }
+}
+
+void LevelContent::Stars(const lv::LevelData& data) {
+    int n = 0;
+    for (const Vec3& s : data.stars) {
+        GameObject* star = CreateObject("Star_" + std::to_string(n++), &gameObject());
+        star->transform.localPosition = s + Vec3(0, 1.3f, 0);
+        auto* spin = star->AddComponent<TweenRotation>();
+        spin->to = {0, 360, 0};
+        spin->duration = 2.5f;
+        spin->style = TweenStyle::Loop;
+        Shape("StarMesh", star, parts->starMesh, parts->star, {0, 0, 0}, 0, false);
+        GameObject* trigger = CreateObject("StarTrigger", star);
+        trigger->tag = "Star";
+        TriggerBox(trigger, {2.6f, 2.6f, 2.6f});
+    }
+}
+
+void LevelContent::Hurdles(const lv::LevelData& data) {
+    int n = 0;
+    for (const lv::Hurdle& h : data.hurdles) {
+        const std::string name = std::string("Hurdle_") + lv::HurdleKindName(h.kind) + "_" + std::to_string(n++);
+        switch (h.kind) {
+            case lv::HurdleKind::Cone: {
+                GameObject* o = Shape(name, &gameObject(), parts->coneMesh, parts->cone, h.position, h.yaw);
+                o->tag = "Hurdles";
+                auto* c = o->AddComponent<BoxCollider>();
+                c->size = {0.55f, 0.8f, 0.55f};
+                c->center = {0, 0.4f, 0};
+                Shape("Stripe", o, shapes::Cylinder(0.2f, 0.12f, 12), parts->coneStripe, {0, 0.42f, 0}, 0, false);
+                break;
+            }
+            case lv::HurdleKind::Barrier: {
+                GameObject* o = Solid(name, &gameObject(), h.position + Vec3(0, 0.5f, 0), {2.0f, 1.0f, 0.6f},
+                                      parts->barrier, "Hurdles", h.yaw);
+                for (float x : {-0.6f, 0.0f, 0.6f})
+                    Shape("Stripe", o, shapes::Box({0.25f, 0.9f, 0.62f}), parts->coneStripe, {x, 0, 0}, 0, false);
+                break;
+            }
+            case lv::HurdleKind::ParkedCar: {
+                CarOptions o;
+                o.use = CarOptions::Use::Showroom;
+                o.position = h.position;
+                o.yaw = h.yaw;
+                o.name = name;
+                o.tag = "Hurdles";
+                o.layer = 0;
+                BuiltCar car = BuildCar(n % kCarCount, (n * 3 + mode) % int(CarColors().size()), o);
+                car.root->transform.SetParent(&transform(), true);
+                auto* c = car.root->AddComponent<BoxCollider>();
+                c->size = {1.9f, 1.3f, 4.4f};
+                c->center = {0, -0.35f, 0};
+                break;
+            }
+            case lv::HurdleKind::Crates:
+                Solid(name, &gameObject(), h.position + Vec3(0, 0.8f, 0), {1.6f, 1.6f, 1.6f}, parts->crate, "Hurdles",
+                      h.yaw);
+                break;
+        }
+    }
+}
+
+void LevelContent::Traffic(const lv::LevelData& data) {
+    int n = 0;
+    for (const lv::TrafficRoute& t : data.traffic) {
+        CarOptions o;
+        o.use = CarOptions::Use::Showroom;
+        o.name = "TrafficCar_" + std::to_string(n);
+        o.tag = "TrafficVehicle";
+        o.layer = 0;
+        o.position = t.path.front();
+        BuiltCar car = BuildCar((n + level) % kCarCount, (n * 2 + level + 1) % int(CarColors().size()), o);
+        GameObject* root = car.root;
+        root->transform.SetParent(&transform(), true);
+        auto* rb = root->AddComponent<Rigidbody>();
+        rb->isKinematic = true;
+        rb->mass = 1500;
+        auto* body = root->AddComponent<BoxCollider>();
+        body->size = {1.9f, 1.3f, 4.5f};
+        body->center = {0, -0.35f, 0};
+        auto* mover = root->AddComponent<PathMover>();
+        const float ride = root->transform.localPosition.y - t.path.front().y;
+        for (const Vec3& p : t.path) mover->waypoints.push_back(p + Vec3(0, ride, 0));
+        mover->speed = t.speed;
+        mover->loop = t.loop;
+        mover->startDistance = t.start;
+        mover->turnRate = 120;
+        // The stop zone: a few metres of road in front of the bumper.
+        GameObject* zone = CreateObject("StopZone", root);
+        zone->transform.localPosition = {0, -0.3f, 5.2f};
+        TriggerBox(zone, {2.6f, 1.6f, 5.5f});
+        zone->AddComponent<TrafficController>();
+        ++n;
+    }
+}
+
+// ---- the yard ----
+
+void BuildGround(GameObject* yardRoot) {
+    GameObject* ground = CreateObject("Ground", yardRoot);
+    ground->tag = surfaces::kAsphalt;
+    auto* c = ground->AddComponent<BoxCollider>();
+    c->size = {260, 1, 200};
+    c->center = {0, -0.5f, 0};
+    Shape("Grass", ground, shapes::Plane(260, 200, 1), Mat("Grass", kGrass, 0.02f), {0, 0, 0}, 0, false);
+
+    MeshBatch paved, lot, lines, yellow;
+    for (const y::Rect& r : y::PavedAreas()) {
+        Vec3 ctr = r.Center(), size = r.Size();
+        const bool isLot = r.x0 == -70 && r.z0 == 5;
+        (isLot ? lot : paved).Box(ctr + Vec3(0, 0.01f, 0), {size.x, 0.02f, size.z});
+    }
+    // Dashed centre lines along the streets, kept out of the crossings.
+    for (float z : y::kGridZ)
+        for (float x = -78; x < 78; x += 6)
+            if (std::fabs(x - 75) > 6 && std::fabs(x) > 6 && std::fabs(x + 75) > 6)
+                lines.Box({x, 0.025f, z}, {3, 0.01f, 0.18f});
+    for (float x : y::kGridX)
+        for (float z = -53; z < 53; z += 6)
+            if (std::fabs(z - 50) > 6 && std::fabs(z) > 6 && std::fabs(z + 50) > 6)
+                lines.Box({x, 0.025f, z}, {0.18f, 0.01f, 3});
+    // Yellow edges along the bay lanes.
+    for (int b = 0; b < y::kBayCount; ++b) {
+        const y::BayPlace& bay = y::Bay(b);
+        float z0 = std::min(bay.zIn, bay.zOut) + 5, z1 = std::max(bay.zIn, bay.zOut) - 5;
+        for (float side : {-4.2f, 4.2f}) yellow.Box({bay.laneX + side, 0.025f, (z0 + z1) * 0.5f}, {0.2f, 0.01f, z1 - z0});
+    }
+    // Parking bays in the customer lot.
+    for (float x = -48; x <= -8; x += 6) lines.Box({x - 3, 0.025f, 40}, {0.15f, 0.01f, 5});
+    paved.Build("Roads", ground, Mat("Asphalt", kAsphalt, 0.05f));
+    lot.Build("CustomerLot", ground, Mat("Concrete", kConcrete, 0.05f));
+    lines.Build("Markings", ground, Glow("LineWhite", kPaint));
+    yellow.Build("BayMarkings", ground, Glow("LineYellow", kYellowLine));
+}
+
+void BuildWallsAndBuildings(GameObject* yardRoot) {
+    GameObject* walls = CreateObject("Walls", yardRoot);
+    auto wallMat = Mat("YardWall", {0.62f, 0.6f, 0.57f, 1});
+    const float h = 3.0f, t = 1.0f;
+    Solid("WallNorth", walls, {0, h / 2, y::kWallMaxZ + t / 2}, {y::kWallMaxX * 2 + 2 * t, h, t}, wallMat);
+    Solid("WallSouth", walls, {0, h / 2, y::kWallMinZ - t / 2}, {y::kWallMaxX * 2 + 2 * t, h, t}, wallMat);
+    Solid("WallEast", walls, {y::kWallMaxX + t / 2, h / 2, 0}, {t, h, y::kWallMaxZ * 2}, wallMat);
+    Solid("WallWest", walls, {y::kWallMinX - t / 2, h / 2, 0}, {t, h, y::kWallMaxZ * 2}, wallMat);
+
+    GameObject* buildings = CreateObject("Buildings", yardRoot);
+    auto bodyMat = Mat("Building", kWall);
+    auto roofMat = Mat("Roof", kRoof);
+    int n = 0;
+    for (const y::Rect& r : y::SolidFootprints()) {
+        Vec3 size = r.Size();
+        const bool bayWall = size.x < 1.0f;
+        float height = bayWall ? 4.6f : 5.0f + float(n % 3) * 1.5f;
+        GameObject* b = Solid((bayWall ? "BayWall_" : "Building_") + std::to_string(n++), buildings,
+                              r.Center() + Vec3(0, height / 2, 0), {size.x, height, size.z}, bayWall ? Mat("BayWall", kSteel) : bodyMat);
+        if (!bayWall) Shape("Roof", b, shapes::Box({size.x + 0.4f, 0.3f, size.z + 0.4f}), roofMat, {0, height / 2 + 0.15f, 0});
+    }
+}
+
+// Bay roofs, signs, props, gates and parking anchors.
+void BuildBays(GameObject* yardRoot, YardParts& parts) {
+    GameObject* bays = CreateObject("Bays", yardRoot);
+    auto roofMat = Mat("BayRoof", {0.82f, 0.84f, 0.86f, 1});
+    auto signMat = Glow("BaySign", kBayYellow);
+    for (int i = 0; i < y::kBayCount; ++i) {
+        const y::BayPlace& bay = y::Bay(i);
+        GameObject* b = CreateObject(std::string("Bay_") + bay.label, bays);
+        const y::Rect& r = bay.building;
+        Vec3 ctr = r.Center();
+        Shape("Roof", b, shapes::Box({r.x1 - r.x0 + 0.6f, 0.35f, r.z1 - r.z0 + 0.6f}), roofMat, ctr + Vec3(0, 4.75f, 0));
+        const float entrance = (bay.yaw > 90 && bay.yaw < 270) ? r.z1 : r.z0;
+        Shape("Sign", b, shapes::Box({6.0f, 0.9f, 0.15f}), signMat, {bay.laneX, 5.4f, entrance});
+        // Where the car is parked: the anchor's local pose is copied to the car.
+        GameObject* anchor = CreateObject(std::string("CarPos_") + bay.ringName, yardRoot);
+        anchor->transform.localPosition = bay.anchor + Vec3(0, kParkHeight, 0);
+        anchor->transform.localRotation = AngleAxis(bay.yaw, {0, 1, 0});
+        parts.carPos[i] = anchor;
+    }
+
+    // Paint booth: an up-and-over door at the entrance, spray guns, smoke for the fresh paint.
+    {
+        const y::BayPlace& bay = y::Bay(y::kPaint);
+        GameObject* booth = bays->transform.GetChild(y::kPaint) ? &bays->transform.GetChild(y::kPaint)->gameObject() : bays;
+        GameObject* hinge = CreateObject("PaintDoor", booth);
+        hinge->transform.localPosition = {bay.laneX, 4.4f, bay.building.z0};
+        Shape("Panel", hinge, shapes::Box({8.8f, 4.3f, 0.12f}), Mat("BoothDoor", {0.85f, 0.25f, 0.15f, 1}, 0.5f),
+              {0, -2.15f, 0});
+        auto* door = hinge->AddComponent<TweenRotation>();
+        door->from = {0, 0, 0};
+        door->to = {-85, 0, 0};  // swings up into the booth
+        door->duration = 1.2f;
+        door->ease = Ease::InOutQuad;
+        door->SetEnabled(false);
+        parts.paintDoor = door;
+        for (float side : {-3.9f, 3.9f})
+            for (float z : {-29.0f, -21.0f})
+                Shape("SprayGun", booth, shapes::Cylinder(0.12f, 1.2f, 8), Mat("SprayGun", kSteel), {bay.laneX + side, 2.6f, z});
+        GameObject* smokeObj = CreateObject("PaintSmoke", booth);
+        smokeObj->transform.localPosition = bay.anchor + Vec3(0, 0.5f, 0);
+        smokeObj->transform.localRotation = EulerToQuat({-90, 0, 0});
+        auto* smoke = smokeObj->AddComponent<ParticleSystem>();
+        smoke->shape = ParticleShape::Sphere;
+        smoke->shapeRadius = 2.5f;
+        smoke->startSpeed = 0.8f;
+        smoke->startSize = 1.8f;
+        smoke->endSizeMultiplier = 2.5f;
+        smoke->startLifetime = 3.0f;
+        smoke->emissionRate = 40;
+        smoke->loop = false;
+        smoke->duration = 4.0f;
+        smokeObj->SetActive(false);
+        parts.smoke = smoke;
+        // The gates: before the paint job the camera waits outside while the car rolls in;
+        // leaving the booth hands it back.
+        GameObject* inGate = CreateObject("PaintGate_In", booth);
+        inGate->tag = "PaintGate";
+        inGate->transform.localPosition = {bay.laneX, 1.5f, -32.0f};
+        TriggerBox(inGate, {7.6f, 3.0f, 18.0f});  // from outside the door to past the parking place
+        GameObject* outGate = CreateObject("PaintGate_Out", booth);
+        outGate->tag = "PaintGate";
+        outGate->transform.localPosition = {bay.laneX, 1.5f, -14.0f};
+        TriggerBox(outGate, {7.6f, 3.0f, 4.0f});
+    }
+
+    // Wash bay: spray bars and rollers; the spray runs while a car is washed.
+    {
+        const y::BayPlace& bay = y::Bay(y::kWash);
+        GameObject* wash = &bays->transform.GetChild(y::kWash)->gameObject();
+        for (float z : {22.0f, 28.0f}) {
+            Shape("SprayBar", wash, shapes::Box({8.6f, 0.25f, 0.25f}), Mat("SprayBar", kSteel), {bay.laneX, 3.6f, z});
+            for (float side : {-3.7f, 3.7f})
+                Shape("Roller", wash, shapes::Cylinder(0.45f, 2.6f, 12), Mat("Roller", {0.2f, 0.4f, 0.9f, 1}),
+                      {bay.laneX + side, 1.3f, z});
+        }
+        GameObject* panel = CreateObject("WashingPanel", wash);
+        panel->transform.localPosition = bay.anchor;
+        for (float z : {-3.0f, 3.0f}) {
+            GameObject* jet = CreateObject("Spray", panel);
+            jet->transform.localPosition = {0, 3.4f, z};
+            jet->transform.localRotation = EulerToQuat({90, 0, 0});  // spraying down
+            auto* ps = jet->AddComponent<ParticleSystem>();
+            ps->startColor = {0.75f, 0.88f, 1.0f, 0.7f};
+            ps->startSpeed = 5;
+            ps->startSize = 0.25f;
+            ps->startLifetime = 0.7f;
+            ps->gravityModifier = 0.6f;
+            ps->emissionRate = 120;
+            ps->shapeAngle = 35;
+            ps->shapeRadius = 3.5f;
+        }
+        panel->SetActive(false);
+        parts.washingPanel = panel;
+        GameObject* gate = CreateObject("WashGate_In", wash);
+        gate->tag = "WashGate";
+        gate->transform.localPosition = {bay.laneX, 1.5f, 36.0f};
+        TriggerBox(gate, {7.6f, 3.0f, 4.0f});
+    }
+
+    // Scissor lift: the platform rises with the car on it. The platform object keeps a unit
+    // scale, since the car rides it as a child.
+    {
+        const y::BayPlace& bay = y::Bay(y::kLift);
+        GameObject* liftBay = &bays->transform.GetChild(y::kLift)->gameObject();
+        GameObject* platform = CreateObject("LiftPlatform", liftBay);
+        platform->transform.localPosition = {bay.laneX, 0, bay.anchor.z};
+        Shape("Deck", platform, shapes::Box({3.4f, 0.06f, 7.0f}), Mat("LiftDeck", {0.72f, 0.12f, 0.1f, 1}),
+              {0, 0.0f, 0}, 0, false);
+        auto* deck = platform->AddComponent<BoxCollider>();
+        deck->size = {3.4f, 0.1f, 7.0f};
+        deck->center = {0, -0.03f, 0};
+        Shape("Scissors", platform, shapes::Box({1.2f, kLiftRise, 4.0f}), Mat("Scissors", kSteel),
+              {0, -kLiftRise / 2 - 0.05f, 0}, 0, false);
+        auto* tween = platform->AddComponent<TweenPosition>();
+        tween->from = platform->transform.localPosition;
+        tween->to = platform->transform.localPosition + Vec3(0, kLiftRise, 0);
+        tween->duration = 2.5f;
+        tween->ease = Ease::InOutQuad;
+        tween->SetEnabled(false);
+        parts.lifter = tween;
+        Shape("Post", liftBay, shapes::Box({0.3f, 4.2f, 0.3f}), Mat("LiftPost", {0.9f, 0.6f, 0.1f, 1}),
+              {bay.laneX - 2.6f, 2.1f, bay.anchor.z});
+    }
+
+    // Oil change bay and engine tuning bay props along their walls.
+    {
+        const y::BayPlace& oil = y::Bay(y::kOil);
+        GameObject* o = &bays->transform.GetChild(y::kOil)->gameObject();
+        for (float z : {-30.0f, -28.6f, -27.2f})
+            Shape("OilDrum", o, shapes::Cylinder(0.35f, 1.0f, 12), Mat("OilDrum", {0.1f, 0.3f, 0.15f, 1}), {oil.laneX - 3.8f, 0.5f, z});
+        Shape("OilPit", o, shapes::Box({1.6f, 0.03f, 3.2f}), Mat("OilPit", {0.05f, 0.05f, 0.05f, 1}), oil.anchor + Vec3(0, 0.02f, 0), 0, false);
+        const y::BayPlace& eng = y::Bay(y::kEngine);
+        GameObject* e = &bays->transform.GetChild(y::kEngine)->gameObject();
+        Shape("ToolChest", e, shapes::Box({0.8f, 1.2f, 2.0f}), Mat("ToolChest", {0.8f, 0.1f, 0.1f, 1}), {eng.laneX + 3.8f, 0.6f, 22});
+        Shape("EngineHoist", e, shapes::Box({0.25f, 3.5f, 0.25f}), Mat("Hoist", {0.95f, 0.7f, 0.1f, 1}), {eng.laneX - 3.8f, 1.75f, 28});
+        Shape("HoistArm", e, shapes::Box({2.2f, 0.2f, 0.2f}), Mat("Hoist", {0.95f, 0.7f, 0.1f, 1}), {eng.laneX - 2.8f, 3.4f, 28});
+    }
+}
+
+// The customer lot's back row: parked cars are hurdles like any other.
+void BuildLotCars(GameObject* yardRoot) {
+    int n = 0;
+    for (const y::StartPlace& p : y::YardParkedCars()) {
+        CarOptions o;
+        o.use = CarOptions::Use::Showroom;
+        o.position = p.position;
+        o.yaw = p.yaw;
+        o.name = "ParkedCar_" + std::to_string(n);
+        o.tag = "Hurdles";
+        o.layer = 0;
+        BuiltCar car = BuildCar(n % kCarCount, (n * 2 + 1) % int(CarColors().size()), o);
+        car.root->transform.SetParent(&yardRoot->transform, true);
+        auto* c = car.root->AddComponent<BoxCollider>();
+        c->size = {1.9f, 1.3f, 4.4f};
+        c->center = {0, -0.35f, 0};
+        ++n;
+    }
+}
+
+// ---- the mission HUD ----
+
+GameObject* UiBox(const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
+    GameObject* o = CreateObject(name, parent);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = anchor;
+    rt->sizeDelta = size;
+    rt->SetAnchoredPosition(pos);
+    return o;
+}
+
+Image* Fill(GameObject* o, const char* sprite, Color c) {
+    auto* img = o->AddComponent<Image>();
+    img->sprite = Sprite(sprite);
+    img->color = c;
+    return img;
+}
+
+Text* Label(GameObject* parent, const std::string& name, const std::string& s, Vec2 pos, Vec2 size, int fontSize,
+            Color c = kHudText) {
+    GameObject* o = UiBox(name, parent, {0.5f, 0.5f}, pos, size);
+    auto* t = o->AddComponent<Text>();
+    t->text = s;
+    t->fontSize = fontSize;
+    t->fontStyle = FontStyle::Bold;
+    t->alignment = TextAnchor::MiddleCenter;
+    t->color = c;
+    return t;
+}
+
+Button* HudButton(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
+                  const std::string& text, const char* icon = nullptr) {
+    GameObject* o = UiBox(name, parent, anchor, pos, size);
+    Fill(o, "Button", {0.16f, 0.18f, 0.22f, 0.85f});
+    auto* b = o->AddComponent<Button>();
+    if (icon) {
+        float s = std::min(size.x, size.y) * 0.6f;
+        Fill(UiBox("Icon", o, {0.5f, 0.5f}, {0, 0}, {s, s}), icon, kHudText)->raycastTarget = false;
+    }
+    if (!text.empty()) Label(o, "Label", text, {0, 0}, size, 24);
+    return b;
+}
+
+// A full-screen panel with a title; its buttons come with the result screens.
+GameObject* ResultPanel(GameObject* canvas, const std::string& name, const std::string& title, Color tint,
+                        const std::vector<std::string>& buttons) {
+    GameObject* panel = UiBox(name, canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    Stretch(panel);
+    Fill(panel, "White", {0, 0, 0, 0.55f});
+    GameObject* box = UiBox("Box", panel, {0.5f, 0.5f}, {0, 0}, {620, 420});
+    Fill(box, "RoundedPanel", kHudPanel);
+    Label(box, "Title", title, {0, 150}, {580, 70}, 44, tint);
+    float x = -float(buttons.size() - 1) * 110.0f;
+    for (const std::string& b : buttons) {
+        HudButton(box, b + "Btn", {0.5f, 0.5f}, {x, -140}, {190, 80}, b);
+        x += 220;
+    }
+    panel->SetActive(false);
+    return panel;
+}
+
+// The steering popup, also the template of the first mission's copy: its buttons call their own
+// panel's VehicleSettings.
+GameObject* ControlSettingsPanel(GameObject* canvas) {
+    GameObject* popup = UiBox("ControlSettings", canvas, {0.5f, 0.5f}, {0, 0}, {620, 340});
+    Fill(popup, "RoundedPanel", {0.1f, 0.12f, 0.16f, 0.95f});
+    Label(popup, "Title", "How do you want to steer?", {0, 115}, {580, 60}, 32);
+    auto* settings = popup->AddComponent<VehicleSettings>();
+    auto bind = [&](Button* b, const char* method) {
+        auto* call = b->gameObject().AddComponent<ClickCalls>();
+        call->target = settings;
+        call->method = method;
+    };
+    bind(HudButton(popup, "TiltBtn", {0.5f, 0.5f}, {-140, -30}, {230, 150}, "Tilt phone"), "TiltClicked");
+    bind(HudButton(popup, "ButtonsBtn", {0.5f, 0.5f}, {140, -30}, {230, 150}, "Buttons"), "ButtonsClicked");
+    popup->SetActive(false);
+    return popup;
+}
+
+void BuildHud(UIManager* hud, VehicleCamera* camera) {
+    GameObject* canvas = &hud->gameObject();
+    Ref<UIManager> ui(hud);
+
+    DrivingHud driving = BuildDrivingHud(canvas, camera);
+    hud->VehicleControlsPanel = driving.root;
+    // The view, reset, siren and settings keys form the group hidden at a crash.
+    GameObject* group = UiBox("VehiclesBtn", driving.root, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    Stretch(group);
+    for (Button* b : {driving.cameraSwitch, driving.reset, driving.policeLights, driving.settings})
+        b->transform().SetParent(&group->transform, false);
+    hud->vehiclesBtn = group;
+    // Our own steering popup replaces the driving HUD's: it must work as a copy too.
+    GameObject* settings = ControlSettingsPanel(canvas);
+    hud->controlSettings = settings;
+    Destroy(driving.settingsPopup);
+    Ref<GameObject> settingsRef(settings);
+    driving.settings->onClick.RemoveAllListeners();
+    driving.settings->onClick.AddListener([settingsRef] {
+        if (settingsRef) settingsRef->SetActive(true);
+    });
+
+    // The instruction along the top.
+    GameObject* top = UiBox("Instruction", canvas, {0.5f, 1.0f}, {0, -42}, {760, 64});
+    Fill(top, "RoundedPanel", kHudPanel);
+    hud->gameTotalTask_txt = Label(top, "Text", "", {0, 0}, {740, 60}, 28);
+
+    // Pause key, top left.
+    Button* pause = HudButton(canvas, "PauseBtn", {0.0f, 1.0f}, {56, -56}, {84, 84}, "", "Pause");
+    pause->onClick.AddListener([ui] {
+        if (ui) ui->GamePause();
+    });
+
+    // The task timer, with the paid skip.
+    GameObject* timer = UiBox("TaskTimerPanel", canvas, {0.5f, 1.0f}, {0, -128}, {420, 90});
+    Fill(timer, "RoundedPanel", kHudPanel);
+    hud->eachTaskTimer_txt = Label(timer, "Time", "00h:00m:00s", {-60, 0}, {260, 70}, 34, Color::Green());
+    Button* skip = HudButton(timer, "SkipBtn", {0.5f, 0.5f}, {140, 0}, {120, 64}, "SKIP 10");
+    skip->onClick.AddListener([ui] {
+        if (ui) ui->SkipToContinueClick();
+    });
+    timer->SetActive(false);
+    hud->taskTimerPanel = timer;
+
+    // The task description slides in from the left while a task runs.
+    GameObject* des = UiBox("TaskDescription", canvas, {0.5f, 0.5f}, {-1000, 140}, {380, 130});
+    Fill(des, "RoundedPanel", {0.12f, 0.32f, 0.6f, 0.92f});
+    hud->msgTaskDoing = Label(des, "Text", "", {0, 0}, {360, 120}, 26);
+    auto* slide = des->AddComponent<TweenPosition>();
+    slide->from = {-1000, 140, 0};
+    slide->to = {-420, 140, 0};
+    slide->duration = 0.4f;
+    slide->ease = Ease::OutCubic;
+    slide->SetEnabled(false);
+    hud->taskDesPanel = slide;
+
+    // The crash overlay and popup.
+    GameObject* crashed = UiBox("CrashedImg", canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    Stretch(crashed);
+    Fill(crashed, "White", {0.8f, 0.05f, 0.05f, 0.25f})->raycastTarget = false;
+    Label(crashed, "Text", "CRASHED!", {0, 200}, {600, 90}, 64, {1, 0.9f, 0.85f, 1});
+    crashed->SetActive(false);
+    hud->crashedImg = crashed;
+    GameObject* popup = UiBox("CrashPopUp", canvas, {0.5f, 0.5f}, {0, -20}, {640, 360});
+    Fill(popup, "RoundedPanel", kHudPanel);
+    Label(popup, "Msg", "Your car is wrecked!\nWatch a video to repair it?", {0, 70}, {600, 140}, 30);
+    HudButton(popup, "ReviveBtn", {0.5f, 0.5f}, {-130, -110}, {220, 84}, "REPAIR");
+    HudButton(popup, "BackBtn", {0.5f, 0.5f}, {130, -110}, {220, 84}, "GIVE UP");
+    popup->SetActive(false);
+    hud->crashPopUp = popup;
+
+    hud->pause = ResultPanel(canvas, "PausePanel", "Paused", kHudText, {"Home", "Replay", "Resume"});
+    hud->gameOver = ResultPanel(canvas, "GameOverPanel", "Game Over", {1, 0.35f, 0.3f, 1}, {"Home", "Replay"});
+    hud->levelComplete = ResultPanel(canvas, "LevelCompletePanel", "Car Delivered!", {0.4f, 1, 0.5f, 1}, {"Next"});
+}
+
+}  // namespace
+
 void BuildGamePlayScene() {
     CreateSoundControllerObject();
-    engine::CreateObject("Yard");
+    GameObject* yardRoot = CreateObject("Yard");
+
+    auto parts = std::make_shared<YardParts>();
+    parts->ringYellow = Glow("BayRing", kBayYellow);
+    parts->ringGreen = Glow("GreenRing", kRingGreen);
+    parts->star = Glow("Star", {1, 0.85f, 0.15f, 1});
+    parts->cone = Mat("Cone", {1, 0.42f, 0.05f, 1}, 0.4f);
+    parts->coneStripe = Mat("ConeStripe", {0.95f, 0.95f, 0.95f, 1}, 0.4f);
+    parts->barrier = Mat("Barrier", {0.85f, 0.1f, 0.1f, 1}, 0.3f);
+    parts->crate = Mat("Crate", {0.55f, 0.38f, 0.2f, 1}, 0.1f);
+    parts->pad = Glow("DeliveryPad", {0.15f, 0.85f, 0.4f, 1});
+    parts->customer = Mat("Customer", {0.25f, 0.3f, 0.6f, 1});
+    parts->coneMesh = ConeMesh(0.28f, 0.8f);
+    parts->ringMesh = shapes::TorusRing(1.9f, 0.14f, 32, 10);
+    parts->bayRingMesh = shapes::TorusRing(3.2f, 0.12f, 40, 8);
+    parts->starMesh = shapes::Star(0.7f, 0.3f, 0.18f);
+
+    BuildGround(yardRoot);
+    BuildWallsAndBuildings(yardRoot);
+    BuildBays(yardRoot, *parts);
+    BuildLotCars(yardRoot);
+    BuildSkidmarks();
+
+    // Sun and sky.
+    GameObject* sunObj = CreateObject("Sun");
+    sunObj->transform.localRotation = EulerToQuat({48, -35, 0});
+    auto* sun = sunObj->AddComponent<Light>();
+    sun->type = LightType::Directional;
+    sun->intensity = 1.1f;
+    sun->shadows = LightShadows::Soft;
+    RenderSettings::fog = true;
+    RenderSettings::fogStartDistance = 90;
+    RenderSettings::fogEndDistance = 420;
+
+    VehicleCamera* camera = BuildChaseCamera();
+    auto* skybox = camera->gameObject().AddComponent<Skybox>();
+
+    // The star pickup's sparkle.
+    GameObject* sparkle = Engine::Current().CreateTemplate("StarSparkle");
+    auto* ps = sparkle->AddComponent<ParticleSystem>();
+    ps->startColor = {1, 0.9f, 0.3f, 1};
+    ps->shape = ParticleShape::Sphere;
+    ps->startSpeed = 4;
+    ps->startLifetime = 0.8f;
+    ps->startSize = 0.3f;
+    ps->loop = false;
+    ps->duration = 0.3f;
+    ps->emissionRate = 160;
+    ps->blend = ParticleBlend::Additive;
+    sparkle->AddComponent<DestroyAfter>()->seconds = 2.0f;
+
+    // The five cars, every one wired for the mission; the level set-up wakes the chosen one.
+    GameObject* managerObj = CreateObject("LevelManager");
+    auto* manager = managerObj->AddComponent<LevelManager>();
+    for (int m = 1; m <= 3; ++m) {
+        const y::StartPlace s = y::Start(m);
+        GameObject* start = CreateObject("CarInitPos_" + std::to_string(m), managerObj);
+        start->transform.localPosition = s.position + Vec3(0, kParkHeight, 0);
+        start->transform.localRotation = AngleAxis(s.yaw, {0, 1, 0});
+        manager->CarInitPos.emplace_back(start);
+    }
+    const y::StartPlace own{{-72.5f, 0, -30.0f}, 0};  // where the second car waits in the yard
+    for (int i = 0; i < kCarCount; ++i) {
+        CarOptions o;
+        o.active = false;
+        const y::StartPlace at = i == 1 ? own : y::Start(1);
+        o.position = at.position;
+        o.yaw = at.yaw;
+        BuiltCar car = BuildCar(i, 0, o);
+        auto* pc = car.root->AddComponent<PlayerController>();
+        GameObject* arrow = Shape("ArrowPointer", car.root, shapes::Arrow(1.6f, 1.0f, 0.2f),
+                                  Glow("Arrow", {1, 0.75f, 0.1f, 1}), {0, 1.6f, 0}, 0, false);
+        pc->arrowPointer = arrow;
+        pc->starParticlesEffect = sparkle;
+        manager->CarsList.emplace_back(car.root);
+        manager->CarsBodyList.emplace_back(car.body);
+    }
+    manager->CarColorList = CarColors();
+    manager->skyList = {
+        Material::Sky("MorningSky", {0.22f, 0.45f, 0.88f, 1}, {0.78f, 0.87f, 0.96f, 1}, {0.35f, 0.36f, 0.33f, 1}),
+        Material::Sky("AfternoonSky", {0.3f, 0.42f, 0.75f, 1}, {0.98f, 0.8f, 0.55f, 1}, {0.38f, 0.33f, 0.28f, 1}),
+        Material::Sky("DuskSky", {0.12f, 0.12f, 0.32f, 1}, {0.92f, 0.48f, 0.38f, 1}, {0.2f, 0.18f, 0.2f, 1}),
+    };
+    manager->lightColorList = {{1, 0.97f, 0.9f, 1}, {1, 0.82f, 0.6f, 1}, {0.95f, 0.6f, 0.55f, 1}};
+    manager->mainCamSkybox = skybox;
+    manager->directionalLight = sun;
+
+    // The 30 levels, asleep until chosen.
+    GameObject* levels = CreateObject("Levels");
+    for (int m = 1; m <= 3; ++m)
+        for (int l = 1; l <= 10; ++l) {
+            GameObject* obj = CreateObject(fmt::format("Level_{}_{:02}", m, l), levels);
+            obj->SetActive(false);
+            obj->AddComponent<Level>();
+            auto* content = obj->AddComponent<LevelContent>();
+            content->mode = m;
+            content->level = l;
+            content->parts = parts;
+            manager->LevelList.emplace_back(obj);
+        }
+
+    // The HUD.
+    GameObject* canvas = CreateCanvas("MissionHUD", 10);
+    auto* hud = canvas->AddComponent<UIManager>();
+    hud->mainCam = &camera->gameObject();
+    BuildHud(hud, camera);
 }
 
 }  // namespace content

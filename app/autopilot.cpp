@@ -1,0 +1,445 @@
+#include "app/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "content/levels/level_loader.h"
+#include "content/levels/yard.h"
+#include "content/scenes/scene_registry.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/motion/path_mover.h"
+#include "engine/physics/physics.h"
+#include "engine/prefs/prefs.h"
+#include "engine/ui/ui.h"
+#include "game/core/constants.h"
+#include "game/core/pref_keys.h"
+#include "game/core/process_state.h"
+#include "game/driving/vehicle_camera.h"
+#include "game/driving/vehicle_control.h"
+#include "game/mission/level.h"
+#include "game/mission/level_manager.h"
+#include "game/mission/mission_hud.h"
+#include "game/mission/player_controller.h"
+
+namespace wrenchway {
+
+using namespace engine;
+
+namespace {
+
+Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
+
+// A polyline with arc lengths.
+struct Path {
+    std::vector<Vec3> pts;
+    std::vector<float> cum;
+
+    void Set(std::vector<Vec3> p) {
+        pts.clear();
+        for (const Vec3& q : p)
+            if (pts.empty() || glm::length(Flat(q - pts.back())) > 0.05f) pts.push_back(Flat(q));
+        cum.assign(pts.size(), 0.0f);
+        for (size_t i = 1; i < pts.size(); ++i) cum[i] = cum[i - 1] + glm::length(pts[i] - pts[i - 1]);
+    }
+    float length() const { return cum.empty() ? 0.0f : cum.back(); }
+    bool empty() const { return pts.size() < 2; }
+
+    // The point `s` metres along; beyond the end it carries on in the last direction.
+    Vec3 At(float s) const {
+        if (pts.empty()) return {};
+        if (pts.size() == 1) return pts[0];
+        if (s <= 0) return pts[0];
+        if (s >= length()) {
+            Vec3 d = glm::normalize(pts.back() - pts[pts.size() - 2]);
+            return pts.back() + d * (s - length());
+        }
+        size_t i = size_t(std::upper_bound(cum.begin(), cum.end(), s) - cum.begin());
+        i = std::clamp<size_t>(i, 1, pts.size() - 1);
+        float seg = cum[i] - cum[i - 1];
+        return Lerp(pts[i - 1], pts[i], seg > 0 ? (s - cum[i - 1]) / seg : 0.0f);
+    }
+
+    // Arc length of the point nearest to p among the stretch [from, to]; also its distance.
+    float Project(const Vec3& p, float from, float to, float* distance = nullptr) const {
+        Vec3 q = Flat(p);
+        float best = std::numeric_limits<float>::max(), bestS = from;
+        for (size_t i = 1; i < pts.size(); ++i) {
+            if (cum[i] < from || cum[i - 1] > to) continue;
+            Vec3 a = pts[i - 1], ab = pts[i] - a;
+            float l2 = glm::dot(ab, ab);
+            float t = l2 > 0 ? std::clamp(glm::dot(q - a, ab) / l2, 0.0f, 1.0f) : 0.0f;
+            float sAt = cum[i - 1] + t * (cum[i] - cum[i - 1]);
+            if (sAt < from || sAt > to) {
+                sAt = std::clamp(sAt, from, to);
+            }
+            float d = glm::length(q - At(sAt));
+            if (d < best) best = d, bestS = sAt;
+        }
+        if (distance) *distance = best;
+        return bestS;
+    }
+
+    // Heading change, in radians, within `window` metres around `s`.
+    float TurnAround(float s, float window) const {
+        float total = 0;
+        for (size_t i = 1; i + 1 < pts.size(); ++i) {
+            if (std::fabs(cum[i] - s) > window * 0.5f) continue;
+            Vec3 d1 = pts[i] - pts[i - 1], d2 = pts[i + 1] - pts[i];
+            float l1 = glm::length(d1), l2 = glm::length(d2);
+            if (l1 < 1e-3f || l2 < 1e-3f) continue;
+            total += std::acos(std::clamp(glm::dot(d1 / l1, d2 / l2), -1.0f, 1.0f));
+        }
+        return total;
+    }
+};
+
+// The mode's route legs, or a way planned through the road network when the car is elsewhere.
+std::vector<Vec3> LegFor(const content::levels::LevelData& level, int leg, const Vec3& carPos, float carYaw,
+                         const Vec3* arrowTarget) {
+    std::vector<Vec3> pts;
+    if (leg >= 0 && leg < int(level.route.size())) pts = level.route[size_t(leg)];
+    if (!pts.empty() && glm::length(Flat(pts.front() - carPos)) > 8.0f) {
+        // Not where the level expects the car (the second car keeps its own place): plan.
+        namespace y = content::yard;
+        const auto& graph = y::RoadGraph::Get();
+        std::vector<y::Stretch> way;
+        if (leg < level.tasks)
+            way = graph.PlanToBay(carPos, carYaw, leg);
+        else
+            for (const y::DeliveryPad& pad : y::DeliveryPads())
+                if (glm::length(Flat(pad.position - level.delivery.position)) < 0.5f) way = graph.PlanToPad(carPos, carYaw, pad);
+        if (!way.empty()) pts = y::ToPolyline(way, &carPos);
+    }
+    // The arrow has the last word on where the leg ends.
+    if (arrowTarget && !pts.empty() && glm::length(Flat(*arrowTarget - pts.back())) < 6.0f)
+        pts.back() = Flat(*arrowTarget);
+    return pts;
+}
+
+}  // namespace
+
+// ---- the driver ----
+
+struct Autopilot::Driver {
+    const content::levels::LevelData* level = nullptr;
+    Ref<UIManager> hud;
+    Ref<VehicleCamera> camera;
+    Ref<GameObject> car;
+    Ref<VehicleControl> control;
+    Ref<Rigidbody> body;
+    ScriptedInput* input = nullptr;
+
+    int leg = -1;
+    Path path;
+    float s = 0;
+    double stuckSince = -1, reverseUntil = -1;
+    float lastSteer = 0;
+
+    static constexpr float kCruise = 11.0f;    // m/s on straights
+    static constexpr float kLateral = 3.0f;    // m/s² in corners
+    static constexpr float kBrake = 3.5f;      // m/s² planned deceleration
+    static constexpr float kArrive = 3.0f;     // m/s entering a bay or the pad
+    static constexpr float kWheelBase = 2.7f;
+
+    void Bind() {
+        hud = FindObjectOfType<UIManager>();
+        camera = FindObjectOfType<VehicleCamera>();
+        auto* manager = FindObjectOfType<LevelManager>();
+        car = manager ? manager->PlayerCar() : nullptr;
+        control = car ? car->GetComponent<VehicleControl>() : nullptr;
+        body = car ? car->GetComponent<Rigidbody>() : nullptr;
+        if (auto* svc = InputService::Current()) input = dynamic_cast<ScriptedInput*>(&svc->backend());
+        const int mode = UIControllerState::SelectedMissionMode, lvl = UIControllerState::SelectedLevel;
+        const auto& all = content::levels::AllLevels();
+        size_t idx = size_t((mode - 1) * 10 + (lvl - 1));
+        level = idx < all.size() ? &all[idx] : nullptr;
+        leg = -1;
+    }
+
+    void Controls(float throttle, float brake, float steer, bool hold) {
+        VehicleCamera* cam = camera.get();
+        if (!cam) return;
+        cam->CarAccelForward(throttle);
+        cam->CarAccelBack(brake > 0 ? -brake : 0.0f);
+        cam->CarHandBrake(hold);
+        lastSteer = steer;
+        if (cam->v_Control == VehicleCamera::vehicleConrtrol::TiltControl) {
+            if (input) input->SetAcceleration({steer, 0, 0});
+        } else {
+            cam->CarSteer(steer);
+        }
+    }
+
+    // Nearest traffic car in our way: the distance along the path to its back, or a big number.
+    float TrafficAhead(const Vec3& carPos, float speed) const {
+        float nearest = 1e9f;
+        const float horizon = 10.0f + speed * 2.5f;
+        for (GameObject* t : Engine::Current().FindGameObjectsWithTag("TrafficVehicle")) {
+            if (!t->GetComponent<PathMover>()) continue;
+            Vec3 p = Flat(t->transform.position());
+            if (glm::length(p - carPos) > horizon + 8) continue;
+            for (float lead : {0.0f, 1.2f}) {  // where it is, and where it will be in a moment
+                Vec3 q = p;
+                if (lead > 0) {
+                    auto* mover = t->GetComponent<PathMover>();
+                    if (mover->paused()) continue;
+                    q = p + Flat(t->transform.forward()) * mover->speed * lead;
+                }
+                float lateral = 0;
+                float at = path.Project(q, s, s + horizon, &lateral);
+                if (lateral > 3.0f || at <= s + 0.5f) continue;
+                nearest = std::min(nearest, at - s - 4.8f);
+            }
+        }
+        return nearest;
+    }
+
+    float TargetSpeed(const Vec3& carPos, float v) const {
+        float limit = kCruise;
+        // Corners ahead: the speed a corner allows, less what braking until then can shed.
+        const float horizon = 10 + v * v / (2 * kBrake) + 5;
+        for (float d = 0; d <= horizon; d += 2.0f) {
+            float turn = path.TurnAround(s + d, 10.0f);
+            if (turn < 0.05f) continue;
+            float curvature = turn / 10.0f;
+            float vc = std::max(kArrive, std::sqrt(kLateral / curvature));
+            limit = std::min(limit, std::sqrt(vc * vc + 2 * kBrake * std::max(0.0f, d - 3.0f)));
+        }
+        // The end of the leg: into the bay ring or onto the pad at walking pace.
+        float toEnd = path.length() - s;
+        limit = std::min(limit, std::sqrt(kArrive * kArrive + 2 * kBrake * std::max(0.0f, toEnd - 2.0f)));
+        // Traffic in the way: stop a couple of metres behind it.
+        float gap = TrafficAhead(carPos, v);
+        if (gap < 1e8f) limit = std::min(limit, std::sqrt(2 * kBrake * std::max(0.0f, gap - 2.0f)));
+        return limit;
+    }
+
+    void Drive() {
+        GameObject* c = car.get();
+        UIManager* ui = hud.get();
+        Rigidbody* rb = body.get();
+        VehicleControl* vc = control.get();
+        if (!c || !ui || !rb || !vc || !level) return;
+        // Parked in a bay, lifted, delivered or wrecked: hands off.
+        if (rb->isKinematic || ui->istasktimerStart) {
+            Controls(0, 0, 0, false);
+            stuckSince = -1;
+            return;
+        }
+        const double now = Time::time();
+        Vec3 pos = Flat(c->transform.position());
+        Vec3 fwd = Flat(c->transform.forward());
+        if (glm::length(fwd) < 1e-3f) return;
+        fwd = glm::normalize(fwd);
+        const float yaw = content::yard::YawOf(fwd);
+        const float v = glm::dot(rb->velocity(), fwd);
+
+        int want = std::clamp(ui->counterOfTaskDone, 0, level->tasks);
+        if (want != leg) {
+            leg = want;
+            Vec3 arrow;
+            Vec3* arrowPtr = nullptr;
+            if (auto* pc = c->GetComponent<PlayerController>(); pc && pc->target) {
+                arrow = pc->target->transform.position();
+                arrowPtr = &arrow;
+            }
+            path.Set(LegFor(*level, leg, pos, yaw, arrowPtr));
+            s = path.Project(pos, 0, 12);
+        }
+        if (path.empty()) {
+            Controls(0, 0, 0, true);
+            return;
+        }
+        s = path.Project(pos, s - 3, s + 25);
+
+        // Stuck against something: back off a little, then try again.
+        if (now < reverseUntil) {
+            Controls(0, 1, -lastSteer, false);
+            return;
+        }
+        float target = TargetSpeed(pos, std::max(v, 0.0f));
+        if (target > 1.5f && std::fabs(v) < 0.3f) {
+            if (stuckSince < 0) stuckSince = now;
+            if (now - stuckSince > 6.0) {
+                reverseUntil = now + 1.5;
+                stuckSince = -1;
+                LogInfo("autopilot: stuck near ({:.1f}, {:.1f}), backing off", pos.x, pos.z);
+            }
+        } else {
+            stuckSince = -1;
+        }
+
+        // Pure pursuit from the rear axle.
+        const float look = std::clamp(2.5f + 0.55f * std::fabs(v), 4.0f, 10.0f);
+        Vec3 rear = pos - fwd * 1.3f;
+        Vec3 aim = path.At(s + look) - rear;
+        Vec3 right{fwd.z, 0, -fwd.x};
+        float alpha = std::atan2(glm::dot(aim, right), glm::dot(aim, fwd));
+        float dist = std::max(1.0f, glm::length(aim));
+        float delta = std::atan(2.0f * kWheelBase * std::sin(alpha) / dist) * kRad2Deg;
+        const float units = std::fabs(v) * 2.7f;
+        const float maxSteer = std::max(1.0f, vc->carSetting.maxSteerAngle);
+        const float reduce = std::max(1.0f, Clamp(units / maxSteer, 1.0f, maxSteer));
+        float steer = Clamp(delta / (maxSteer / reduce), -1.0f, 1.0f);
+
+        // Speed.
+        float throttle = 0, brake = 0;
+        bool hold = false;
+        float err = target - v;
+        if (target < 0.3f) {
+            if (v > 2.5f) brake = 1;
+            else hold = true;
+        } else if (err > 0) {
+            throttle = Clamp(0.35f + 0.3f * err, 0.0f, 1.0f);
+        } else if (err < -0.6f && v > 2.5f) {
+            brake = Clamp(-err * 0.35f, 0.15f, 1.0f);
+        }
+        Controls(throttle, brake, steer, hold);
+    }
+};
+
+// ---- the service ----
+
+Autopilot::Autopilot(AutopilotOptions options) : options_(std::move(options)), driver_(std::make_unique<Driver>()) {}
+Autopilot::~Autopilot() = default;
+
+Autopilot& StartAutopilot(Engine& engine, int mode, int level) {
+    AutopilotOptions o;
+    o.missions = {{mode, level}};
+    return StartAutopilot(engine, o);
+}
+
+Autopilot& StartAutopilot(Engine& engine, const AutopilotOptions& options) {
+    return *engine.AddService(std::make_unique<Autopilot>(options));
+}
+
+void Autopilot::OnSceneLoaded() {
+    framesInScene_ = 0;
+    const std::string& scene = Engine::Current().activeScene().name;
+    if (scene == content::kGamePlayScene && (phase_ == Phase::Loading || phase_ == Phase::Menu)) {
+        phase_ = Phase::Driving;
+        missionStart_ = Engine::Current().realtimeSinceStartup();
+        driver_->Bind();
+        starsAtStart_ = -1;
+    }
+}
+
+void Autopilot::Prepare(int mode, int level) {
+    // What the menu does before a mission: the selection, the mode's first unlock (the level
+    // picker writes it when it first shows a mode), the attempt's stars.
+    UIControllerState::SelectedMissionMode = mode;
+    UIControllerState::SelectedLevel = level;
+    const std::string unlock = PrefKeys::MissionMode(mode);
+    if (!Prefs::HasKey(unlock)) Prefs::SetInt(unlock, 1);
+    UIControllerState::LevelStar = 1;
+    Prefs::SetInt(PrefKeys::IsPlayerDieOnce, 0);
+    Time::SetTimeScale(1);
+    LogInfo("autopilot: mode {} level {}", mode, level);
+    SceneManager::LoadScene(content::kGamePlayScene);
+    phase_ = Phase::Loading;
+}
+
+void Autopilot::Finish(const std::string& outcome) {
+    MissionResult r;
+    r.mode = UIControllerState::SelectedMissionMode;
+    r.level = UIControllerState::SelectedLevel;
+    r.outcome = outcome;
+    r.rings = UIManagerState::RingCrossingCounter;
+    int starsLeft = int(Engine::Current().FindGameObjectsWithTag("Star").size());
+    r.stars = std::max(0, starsAtStart_ - starsLeft);
+    if (UIManager* hud = driver_->hud.get())
+        r.tasks = driver_->level ? std::clamp(hud->counterOfTaskDone, 0, driver_->level->tasks) : hud->counterOfTaskDone;
+    r.simulated_seconds = Engine::Current().realtimeSinceStartup() - missionStart_;
+    r.cash_after = Constants::GetTotalCash();
+    LogInfo("autopilot: mode {} level {} {} (rings {}, stars {}, tasks {}, {:.1f} s)", r.mode, r.level, r.outcome,
+            r.rings, r.stars, r.tasks, r.simulated_seconds);
+    results_.push_back(r);
+    ++next_;
+    if (next_ < options_.missions.size()) {
+        Time::SetTimeScale(1);
+        SceneManager::LoadScene(content::kMainMenuScene);
+        phase_ = Phase::Menu;
+    } else {
+        phase_ = Phase::Done;
+        if (options_.quitWhenDone) Engine::Current().Quit("autoplay");
+    }
+}
+
+void Autopilot::OnInput() {
+    ++framesInScene_;
+    Engine& e = Engine::Current();
+    const std::string& scene = e.activeScene().name;
+    switch (phase_) {
+        case Phase::Menu:
+            if (next_ >= options_.missions.size()) {
+                phase_ = Phase::Done;
+                return;
+            }
+            if (scene == content::kGamePlayScene) {  // started straight in the driving scene
+                OnSceneLoaded();
+                return;
+            }
+            if (scene == content::kMainMenuScene && framesInScene_ > 2)
+                Prepare(options_.missions[next_].first, options_.missions[next_].second);
+            return;
+        case Phase::Loading:
+            return;
+        case Phase::Driving: {
+            UIManager* hud = driver_->hud.get();
+            if (!hud) {
+                driver_->Bind();
+                return;
+            }
+            if (starsAtStart_ < 0 && framesInScene_ > 1)
+                starsAtStart_ = int(e.FindGameObjectsWithTag("Star").size());
+            if (hud->levelComplete && hud->levelComplete->activeSelf()) {
+                pendingOutcome_ = "complete";
+            } else if (hud->gameOver && hud->gameOver->activeSelf()) {
+                pendingOutcome_ = "game_over";
+            } else if (hud->crashPopUp && hud->crashPopUp->activeSelf()) {
+                // Give up, as the popup's back button does.
+                Button* back = nullptr;
+                for (Button* b : hud->crashPopUp->GetComponentsInChildren<Button>())
+                    if (b->gameObject().name == "BackBtn") back = b;
+                if (back && back->onClick.Count() > 0)
+                    UIEventSystem::Click(*back);
+                else
+                    hud->GameOver();
+                return;
+            } else if (e.realtimeSinceStartup() - missionStart_ > options_.missionTimeout) {
+                pendingOutcome_ = "timeout";
+            } else {
+                driver_->Drive();
+                return;
+            }
+            driver_->Controls(0, 0, 0, false);
+            phase_ = Phase::Ending;
+            endingFrames_ = 0;
+            return;
+        }
+        case Phase::Ending:
+            // A couple of frames for the result screen to pay out before the balance is read.
+            if (++endingFrames_ >= 3) Finish(pendingOutcome_);
+            return;
+        case Phase::Done:
+            return;
+    }
+}
+
+nlohmann::json Autopilot::Report() const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const MissionResult& r : results_)
+        list.push_back({{"mode", r.mode},
+                        {"level", r.level},
+                        {"outcome", r.outcome},
+                        {"rings", r.rings},
+                        {"stars", r.stars},
+                        {"tasks", r.tasks},
+                        {"simulated_seconds", r.simulated_seconds},
+                        {"cash_after", r.cash_after}});
+    return {{"missions", list}};
+}
+
+}  // namespace wrenchway

@@ -1,0 +1,73 @@
+#pragma once
+// The autopilot: plays missions like a player would. It leaves the splash scene to run as usual,
+// does in the menu what the level picker and the garage do before a mission (selection, the
+// mode's first unlock, the attempt's star count; no energy is spent), loads the driving scene
+// and drives the car with the on-screen pedals and the tilt (or steering buttons), following the
+// level's route and the arrow, slowing for bays, corners and traffic. A mission ends when the
+// level-complete or game-over panel shows.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/engine.h"
+
+namespace wrenchway {
+
+struct MissionResult {
+    int mode = 1, level = 1;
+    std::string outcome;  // "complete", "game_over" or "timeout"
+    int rings = 0;        // green rings crossed
+    int stars = 0;        // stars picked up
+    int tasks = 0;        // tasks finished
+    double simulated_seconds = 0;
+    int cash_after = 0;
+};
+
+struct AutopilotOptions {
+    std::vector<std::pair<int, int>> missions{{1, 1}};  // (mode, level), played in order
+    double missionTimeout = 900;                        // simulated seconds per mission
+    bool quitWhenDone = true;                           // ask the engine to quit after the last
+};
+
+class Autopilot;
+
+// Installs the autopilot on `engine`; call before the first frame. The returned service lives
+// as long as the engine.
+Autopilot& StartAutopilot(engine::Engine& engine, int mode, int level);
+Autopilot& StartAutopilot(engine::Engine& engine, const AutopilotOptions& options);
+
+class Autopilot final : public engine::EngineService {
+public:
+    explicit Autopilot(AutopilotOptions options);
+    ~Autopilot() override;
+
+    bool done() const { return next_ >= options_.missions.size() && phase_ == Phase::Done; }
+    const std::vector<MissionResult>& missions() const { return results_; }
+    // {"missions": [{"mode", "level", "outcome", "rings", "stars", "tasks", "simulated_seconds",
+    //   "cash_after"}, ...]}
+    nlohmann::json Report() const;
+
+    void OnInput() override;
+    void OnSceneLoaded() override;
+
+    struct Driver;
+
+private:
+    enum class Phase { Menu, Loading, Driving, Ending, Done };
+    void Prepare(int mode, int level);
+    void Finish(const std::string& outcome);
+
+    AutopilotOptions options_;
+    Phase phase_ = Phase::Menu;
+    size_t next_ = 0;       // mission to play next
+    int framesInScene_ = 0;
+    int endingFrames_ = 0;
+    std::string pendingOutcome_;
+    double missionStart_ = 0;
+    int starsAtStart_ = 0;
+    std::vector<MissionResult> results_;
+    std::unique_ptr<Driver> driver_;
+};
+
+}  // namespace wrenchway

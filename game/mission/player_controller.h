@@ -1,0 +1,44 @@
+#pragma once
+// The player car's side of the mission: entering a bay's yellow ring parks the car and starts the
+// task's timer; gates work the paint booth's door and the chase camera; green rings and stars
+// count towards the bonuses; the delivery point ends the level; touching a hurdle is a crash.
+// It also turns the arrow above the car towards the current target.
+#include "engine/core/object.h"
+
+class LevelManager;
+class SoundController;
+class UIManager;
+class VehicleCamera;
+
+class PlayerController final : public engine::Component {
+    WW_COMPONENT(PlayerController)
+public:
+    engine::Ref<UIManager> ui_manager;
+    engine::Ref<SoundController> soundController;
+    engine::Ref<LevelManager> levelManager;
+    engine::Ref<VehicleCamera> vehicleCamera;
+    engine::Ref<engine::GameObject> starParticlesEffect;  // template spawned where a star is taken
+    int followCounter = 0;                                // 1 once parked in the paint booth
+    engine::Ref<engine::GameObject> target;               // what the arrow points at
+    engine::Ref<engine::GameObject> arrowPointer;
+
+    static constexpr float kRingRemovalDelay = 0.2f;
+    static constexpr float kLiftCameraSeconds = 3.0f;
+
+    void Start() override;
+    void Update() override;
+    void OnTriggerEnter(engine::Collider& other) override;
+    void OnTriggerExit(engine::Collider& other) override;
+    void OnCollisionEnter(const engine::Collision& collision) override;
+
+    // Clears the camera's circling after the lift's first seconds.
+    void LifterCameraBack();
+    WW_METHODS(WW_METHOD(PlayerController, LifterCameraBack))
+    void RemapRefs(const engine::CloneMap& map) override;
+
+private:
+    void Park(const engine::Ref<engine::GameObject>& anchor);
+    void ReleaseInputs();
+    void StopCar();
+    void SetKinematic(bool on);
+};

@@ -1,0 +1,44 @@
+// The autopilot plays every level with the real physics: each must end complete, with every
+// task done and at least one star taken.
+#include "app/autopilot.h"
+
+#include "content/levels/level_loader.h"
+#include "mission_fixture.h"
+
+namespace {
+
+class EveryLevel : public MissionTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+std::vector<std::pair<int, int>> AllLevels() {
+    std::vector<std::pair<int, int>> v;
+    for (int m = 1; m <= 3; ++m)
+        for (int l = 1; l <= 10; ++l) v.push_back({m, l});
+    return v;
+}
+
+}  // namespace
+
+TEST_P(EveryLevel, AutopilotCompletesIt) {
+    const auto [mode, level] = GetParam();
+    StartMission(mode, level);
+    ASSERT_TRUE(hud && car && currentLevel);
+    wrenchway::AutopilotOptions o;
+    o.missions = {{mode, level}};
+    o.missionTimeout = 600;
+    auto& bot = wrenchway::StartAutopilot(eng, o);
+    engine::log::Capture log;
+    for (int i = 0; i < 60 * 700 && !bot.done(); ++i) eng.Frame();
+    ASSERT_EQ(bot.missions().size(), 1u);
+    const wrenchway::MissionResult& r = bot.missions()[0];
+    EXPECT_EQ(r.outcome, "complete") << bot.Report().dump();
+    EXPECT_EQ(r.tasks, content::levels::DefaultTaskCount(mode, level));
+    EXPECT_GE(r.stars, 1);
+    EXPECT_FALSE(log.Contains("autopilot: stuck"));
+    std::printf("mode %d level %d: %s rings %d stars %d tasks %d %.1f s\n", mode, level, r.outcome.c_str(), r.rings,
+                r.stars, r.tasks, r.simulated_seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::ValuesIn(AllLevels()),
+                         [](const auto& info) {
+                             return "Mode" + std::to_string(info.param.first) + "Level" + std::to_string(info.param.second);
+                         });
