@@ -201,7 +201,8 @@ Vec3 SdlInput::ReadAccelerometer() const {
 
 void SdlInput::Poll(RawInputState& state) {
     if (pump_) pump_();
-    const float dt = Engine::HasCurrent() ? Engine::Current().unscaledDeltaTime() : 1.0f / 60.0f;
+    float dt = Engine::HasCurrent() ? Engine::Current().unscaledDeltaTime() : 0.0f;
+    if (!(dt > 0)) dt = 1.0f / 60.0f;  // before the first frame has a length
 
     for (size_t k = 0; k < size_t(kKeyCount); ++k) state.keys[k] = keys_[k] || padKeys_[k] || keysTapped_[k];
     keysTapped_ = {};

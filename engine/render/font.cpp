@@ -162,6 +162,7 @@ const FontAtlas::Glyph& FontAtlas::GetGlyph(int face, char32_t cp) {
             if (!resetLogged_) LogWarning("glyph atlas full; it is rebuilt");
             resetLogged_ = true;
             glyphs_.clear();
+            ++generation_;
             std::fill(pixels_.begin(), pixels_.end(), 0);
             penX_ = penY_ = 1;
             rowH_ = 0;
@@ -184,9 +185,13 @@ const FontAtlas::Glyph& FontAtlas::GetGlyph(int face, char32_t cp) {
 }
 
 float FontAtlas::Kern(int face, char32_t a, char32_t b) const {
+    uint64_t key = (uint64_t(face) << 42) | (uint64_t(a & 0x1FFFFF) << 21) | uint64_t(b & 0x1FFFFF);
+    if (auto it = kerning_.find(key); it != kerning_.end()) return it->second;
     const Face& f = faces_[size_t(face)];
     auto* info = static_cast<stbtt_fontinfo*>(f.info.get());
-    return float(stbtt_GetCodepointKernAdvance(info, int(a), int(b))) * f.emScale;
+    float k = float(stbtt_GetCodepointKernAdvance(info, int(a), int(b))) * f.emScale;
+    if (kerning_.size() > 65536) kerning_.clear();
+    return kerning_[key] = k;
 }
 
 float FontAtlas::LineHeight(const TextStyle& style) const {

@@ -56,6 +56,8 @@ public:
     // Single-channel atlas; `version` changes whenever glyphs were added.
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     uint64_t version() const { return version_; }
+    // Changes when the atlas was cleared: layouts made before then point at stale glyphs.
+    uint64_t generation() const { return generation_; }
     int glyphCount() const { return int(glyphs_.size()); }
 
 private:
@@ -82,7 +84,9 @@ private:
     std::vector<uint8_t> pixels_;
     int penX_ = 1, penY_ = 1, rowH_ = 0;
     uint64_t version_ = 1;
+    uint64_t generation_ = 1;
     bool resetLogged_ = false;
+    mutable std::unordered_map<uint64_t, float> kerning_;  // the font's pair table is slow to search
 };
 
 }  // namespace engine

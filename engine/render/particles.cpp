@@ -94,10 +94,7 @@ void ParticleSystem::Emit(int count) {
     for (int i = 0; i < count; ++i) EmitOne(world);
 }
 
-void ParticleSystem::Simulate(float dt) {
-    if (paused_ || !(dt > 0.0f)) return;
-    dt = std::min(dt, 0.25f);
-    // Age and move.
+void ParticleSystem::Step(float dt) {
     Vec3 g(0, -9.81f * gravityModifier, 0);
     float keep = drag > 0 ? std::max(0.0f, 1.0f - drag * dt) : 1.0f;
     for (Particle& p : particles_) {
@@ -107,7 +104,14 @@ void ParticleSystem::Simulate(float dt) {
         p.rotation += p.spin * dt;
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
-    // Emit.
+}
+
+void ParticleSystem::Simulate(float dt) {
+    if (paused_ || !(dt > 0.0f)) return;
+    dt = std::min(dt, 1.0f);  // a long stall is not replayed in full
+    // Long frames move in short steps so gravity and drag stay close to the real curve.
+    int steps = int(std::ceil(dt / 0.05f));
+    for (int i = 0; i < steps; ++i) Step(dt / float(steps));
     if (!playing_) return;
     time_ += dt;
     if (!loop && time_ > duration) {
@@ -121,7 +125,17 @@ void ParticleSystem::Simulate(float dt) {
     emitCarry_ += emissionRate * dt;
     int n = int(emitCarry_);
     emitCarry_ -= float(n);
-    if (n > 0) Emit(std::min(n, kHardLimit));
+    if (n <= 0) return;
+    n = std::min(n, kHardLimit);
+    size_t before = particles_.size();
+    Emit(n);
+    // Spread this frame's births over the frame, so a fast emitter makes a stream, not clumps.
+    for (size_t i = before; i < particles_.size(); ++i) {
+        Particle& p = particles_[i];
+        float t = dt * (float(particles_.size() - i) - 0.5f) / float(n);
+        p.age = t;
+        p.position += p.velocity * t;
+    }
 }
 
 }  // namespace engine

@@ -85,6 +85,7 @@ public:
 
 private:
     void EmitOne(const Mat4& world);
+    void Step(float dt);
     float Random01();
 
     std::vector<Particle> particles_;

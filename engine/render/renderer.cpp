@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "engine/core/log.h"
 #include "engine/render/renderer_impl.h"
@@ -14,19 +15,22 @@ using Clock = std::chrono::steady_clock;
 
 // ---- FrameTimes ----
 
-void FrameTimes::Add(float cpuMs, float frameMs) {
+void FrameTimes::Add(float cpuMs, float submitMs, float frameMs) {
     if (cpu_.size() < kCap) {
         cpu_.push_back(cpuMs);
+        submit_.push_back(submitMs);
         frame_.push_back(frameMs);
         return;
     }
     cpu_[next_] = cpuMs;
+    submit_[next_] = submitMs;
     frame_[next_] = frameMs;
     next_ = (next_ + 1) % kCap;
 }
 
 void FrameTimes::Clear() {
     cpu_.clear();
+    submit_.clear();
     frame_.clear();
     next_ = 0;
 }
@@ -153,6 +157,12 @@ struct Frustum {
     }
 };
 
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 uint8_t Byte(float v) { return uint8_t(std::lround(Clamp01(v) * 255.0f)); }
 
 float Luminance(const Color& c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
@@ -198,7 +208,16 @@ bool Renderer::Impl::Init(std::string& error, const RendererOptions& options) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    shadowSize = std::clamp(options.shadowMapSize, 256, 8192);
+    int size = options.shadowMapSize;
+    if (size <= 0) {
+        // Software rasterisers spend much of a frame on a large map; hardware does not notice.
+        const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        std::string name = r ? r : "";
+        bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                        name.find("SwiftShader") != std::string::npos;
+        size = software ? 1024 : 2048;
+    }
+    shadowSize = std::clamp(size, 256, 8192);
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
@@ -356,6 +375,7 @@ Renderer::Impl::GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_DYNAMIC_DRAW);
     g.valid = n > 0 && !indices.empty();
+
     return g.valid ? &g : nullptr;
 }
 
@@ -442,7 +462,8 @@ void Renderer::Impl::BuildRuns(const std::vector<Item>& items, bool merge, bool 
             while (j < items.size() && items[j].mesh == items[i].mesh && items[j].sub == items[i].sub &&
                    (!byMaterial || (items[j].material == items[i].material && items[j].receive == items[i].receive)))
                 ++j;
-        Run r{items[i].material, items[i].mesh, items[i].sub, items[i].receive, instanceData.size(), j - i};
+        Run r{items[i].material, items[i].mesh, items[i].sub, items[i].receive, instanceData.size(), j - i, 1e30f};
+        for (size_t k = i; k < j; ++k) r.nearest = std::min(r.nearest, items[k].distance);
         for (size_t k = i; k < j; ++k) instanceData.push_back(items[k].model);
         out.push_back(r);
         i = j;
@@ -529,12 +550,14 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
         if (!gm) continue;
         if (visible) ++counters.objectsDrawn;
         const float depthAlong = glm::dot(wb.center - camPos, camFwd);
+        const float radius = glm::length(wb.extents);
         const auto& mats = r->sharedMaterials;
         for (int s = 0; s < int(gm->subs.size()); ++s) {
             if (gm->subs[size_t(s)].count == 0) continue;
             const Material* m = mats.empty() ? nullptr : mats[size_t(std::min<size_t>(size_t(s), mats.size() - 1))].get();
             if (!m || m->kind == MaterialKind::Sky) m = &defaultMaterial;
             Item it{m, gm, s, r->receiveShadows, depthAlong, model};
+            if (visible && !m->transparent()) it.distance = std::max(depthAlong, radius);
             if (visible) (m->transparent() ? transparent : opaque).push_back(it);
             if (casts && !m->transparent()) casters.push_back(it);
         }
@@ -555,6 +578,8 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
     std::vector<Run> opaqueRuns, transparentRuns, shadowRuns;
     instanceData.clear();
     BuildRuns(opaque, true, true, opaqueRuns);
+    // Near runs first: hidden pixels then fail the depth test before they are shaded.
+    std::stable_sort(opaqueRuns.begin(), opaqueRuns.end(), [](const Run& a, const Run& b) { return a.nearest < b.nearest; });
     BuildRuns(transparent, false, true, transparentRuns);
     BuildRuns(casters, true, false, shadowRuns);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -830,6 +855,7 @@ Vec2 Renderer::viewportSize() const { return window_->drawableSize(); }
 
 void Renderer::OnInput() {
     frameStart_ = Clock::now();
+    frameStartCpu_ = ThreadCpuSeconds();
     if (!started_) {
         lastPresent_ = frameStart_;
         started_ = true;
@@ -840,6 +866,7 @@ void Renderer::OnInput() {
 void Renderer::OnRender() {
     if (!started_) {
         frameStart_ = lastPresent_ = Clock::now();
+        frameStartCpu_ = ThreadCpuSeconds();
         started_ = true;
     }
     Vec2 ds = window_->drawableSize();
@@ -871,13 +898,15 @@ void Renderer::OnRender() {
     counters_.drawCalls = impl_->drawCalls;
     if (options_.present) impl_->Present(w, h);
     auto cpuEnd = Clock::now();
+    double cpuUsed = ThreadCpuSeconds() - frameStartCpu_;
     if (options_.present) window_->Swap();
     else glFlush();
     auto end = Clock::now();
     auto ms = [](auto d) { return std::chrono::duration<float, std::milli>(d).count(); };
-    times_.Add(ms(cpuEnd - frameStart_), ms(end - lastPresent_));
+    times_.Add(float(cpuUsed * 1000.0), ms(cpuEnd - frameStart_), ms(end - lastPresent_));
     lastPresent_ = end;
     frameStart_ = end;
+    frameStartCpu_ = ThreadCpuSeconds();
     if (++impl_->frame % 120 == 0) impl_->Sweep();
     static int errorsLogged = 0;
     if (GLenum e = glGetError(); e != GL_NO_ERROR && errorsLogged < 5) {

@@ -14,15 +14,18 @@
 namespace engine {
 
 struct RendererOptions {
-    int shadowMapSize = 2048;
+    int shadowMapSize = 0;  // texels per side; 0 picks 2048, or 1024 on software OpenGL
     bool shadows = true;
     bool drawUi = true;
     bool pumpEvents = true;  // drain the window's events at the start of each frame
     bool present = true;     // show each frame in the window (off: draw and keep it only)
 };
 
-// Milliseconds per frame. cpu: from the start of the frame (input) until the picture is handed
-// to the driver; frame: from one presented frame to the next (what the player sees).
+// Milliseconds per frame, each span from the start of the frame (input) until the picture is
+// handed to the driver, except `frame`:
+//   cpu    - processor time the main thread spent (game, physics, drawing commands; not waits),
+//   submit - wall-clock time of the same span (includes waiting on the graphics driver),
+//   frame  - from one presented frame to the next (what the player sees).
 class FrameTimes {
 public:
     struct Summary {
@@ -30,11 +33,13 @@ public:
         float mean = 0, p50 = 0, p95 = 0, p99 = 0, max = 0;
         float fps = 0;  // 1000 / mean
     };
-    void Add(float cpuMs, float frameMs);
+    void Add(float cpuMs, float submitMs, float frameMs);
     void Clear();
     const std::vector<float>& cpu() const { return cpu_; }
+    const std::vector<float>& submit() const { return submit_; }
     const std::vector<float>& frame() const { return frame_; }
     Summary CpuSummary() const { return Summarize(cpu_); }
+    Summary SubmitSummary() const { return Summarize(submit_); }
     Summary FrameSummary() const { return Summarize(frame_); }
     // The p-th percentile (0..100) by nearest rank; 0 for no samples.
     static float Percentile(std::vector<float> samples, float p);
@@ -42,7 +47,7 @@ public:
 
 private:
     static constexpr size_t kCap = 1 << 18;  // about an hour at 60 frames a second
-    std::vector<float> cpu_, frame_;
+    std::vector<float> cpu_, submit_, frame_;
     size_t next_ = 0;
 };
 
@@ -90,6 +95,7 @@ private:
     FrameTimes times_;
     RenderCounters counters_;
     std::chrono::steady_clock::time_point frameStart_{}, lastPresent_{};
+    double frameStartCpu_ = 0;  // thread processor time, seconds
     bool started_ = false;
 };
 

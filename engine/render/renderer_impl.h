@@ -37,7 +37,7 @@ struct Renderer::Impl {
         GpuMesh* mesh;
         int sub;
         bool receive;
-        float distance;
+        float distance;  // along the view; for opaque items max(distance, radius), so big ones go last
         Mat4 model;
     };
     struct Run {
@@ -46,11 +46,20 @@ struct Renderer::Impl {
         int sub;
         bool receive;
         size_t first, count;  // instance matrices
+        float nearest;        // smallest item distance, for front-to-back order
     };
     struct UiVertex {
         float x, y, u, v;
         uint8_t r, g, b, a;
         float mode;  // 0 picture, 1 text
+    };
+    struct CachedText {
+        std::string text;
+        TextStyle style;
+        Vec2 size{0, 0};
+        uint64_t generation = 0;
+        int lastFrame = 0;
+        TextLayout layout;
     };
     struct UiBatch {
         GLuint tex;
@@ -84,6 +93,7 @@ struct Renderer::Impl {
     void UiTri(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& ua, const Vec2& ub, const Vec2& uc,
                const Color& col, float mode);
     void UiSetTexture(GLuint tex);
+    const TextLayout& LayoutFor(const Text& text, const TextStyle& style, Vec2 size);
 
     gl::Program lit, depth, sky, particle, ui;
     GLuint emptyVao = 0, instanceVbo = 0;
@@ -105,6 +115,7 @@ struct Renderer::Impl {
     std::vector<ParticleVertex> particleVerts;
     std::vector<UiVertex> uiVerts;
     std::vector<UiBatch> uiBatches;
+    std::unordered_map<const Text*, CachedText> textCache;
     GLuint uiTexture = 0;
     int uiScreenW = 0, uiScreenH = 0;
     int drawCalls = 0;

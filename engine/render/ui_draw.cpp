@@ -51,6 +51,24 @@ void Renderer::Impl::UiQuad(const Vec2 p[4], const Vec2 uv[4], const Color& c, f
     UiTri(p[0], p[2], p[3], uv[0], uv[2], uv[3], c, mode);
 }
 
+const TextLayout& Renderer::Impl::LayoutFor(const Text& text, const TextStyle& style, Vec2 size) {
+    // Texts rarely change between frames; lay each out again only when something it shows did.
+    CachedText& c = textCache[&text];
+    c.lastFrame = frame;
+    bool same = c.generation == font.generation() && c.size == size && c.text == text.text &&
+                c.style.fontSize == style.fontSize && c.style.fontStyle == style.fontStyle &&
+                c.style.alignment == style.alignment && c.style.lineSpacing == style.lineSpacing &&
+                c.style.wrap == style.wrap;
+    if (!same) {
+        c.layout = font.Layout(text.text, style, size);
+        c.text = text.text;
+        c.style = style;
+        c.size = size;
+        c.generation = font.generation();
+    }
+    return c.layout;
+}
+
 void Renderer::Impl::UiFlush() {
     if (uiVerts.empty()) {
         uiBatches.clear();
@@ -246,7 +264,7 @@ void Renderer::Impl::RenderUi(int w, int h, float pixelRatio, RenderCounters& co
                     Color col = text->drawColor();
                     if (col.a <= 0 || text->text.empty() || !font.loaded()) continue;
                     TextStyle style{float(text->fontSize), text->fontStyle, text->alignment, text->lineSpacing, text->wrap};
-                    TextLayout layout = font.Layout(text->text, style, local.size());
+                    const TextLayout& layout = LayoutFor(*text, style, local.size());
                     if (layout.quads.empty()) continue;
                     // Texts share the current batch: the glyph atlas sits on its own unit.
                     if (uiBatches.empty()) UiSetTexture(atlasTex);
@@ -266,6 +284,8 @@ void Renderer::Impl::RenderUi(int w, int h, float pixelRatio, RenderCounters& co
         }
     }
     UiFlush();
+    if (frame % 120 == 0)
+        std::erase_if(textCache, [&](const auto& kv) { return frame - kv.second.lastFrame > 120; });
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/input/sdl_input.h"
 #include "engine/render/components.h"
 #include "engine/render/particles.h"
@@ -275,4 +276,61 @@ TEST(RenderWindow, DrawsSceneAndInterfaceAndTheButtonTakesAClick) {
     SDL_PushEvent(&quit);
     f.Frames(1);
     EXPECT_TRUE(f.engine.quitRequested());
+}
+
+TEST(RenderWindow, EditedMeshesUploadAgainAndTheFrameFollowsTheWindowSize) {
+    WW_REQUIRE_DISPLAY();
+    Fixture f;
+    std::string error;
+    ASSERT_TRUE(f.Open(error)) << error;
+    GameObject* camObj = CreateObject("Camera");
+    camObj->transform.localPosition = {0, 0, -5};
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color(0, 0, 0);
+    GameObject* box = MeshObject("Box", shapes::Box(), Material::Unlit("Red", Color(1, 0, 0)), {0, 0, 0});
+    f.Frames(2);
+    int w = 0, h = 0;
+    auto px = f.renderer->ReadPixels(w, h);
+    auto at = [&](int x, int y) { return &px[(size_t(y) * size_t(w) + size_t(x)) * 4]; };
+    EXPECT_EQ(at(w / 2, h / 2)[0], 255);
+
+    // The dent code edits its own copy in place; the next frame draws the edit.
+    MeshPtr own = box->GetComponent<MeshFilter>()->mesh();
+    for (Vec3& v : own->EditVertices()) v.x += 50;
+    f.Frames(1);
+    px = f.renderer->ReadPixels(w, h);
+    EXPECT_EQ(at(w / 2, h / 2)[0], 0);
+
+    // A mesh whose triangles point past its vertices is skipped with one log line, not drawn.
+    log::Capture cap;
+    own->SetVertices(shapes::Box()->vertices());
+    own->SetTriangles({0, 1, 999});
+    f.Frames(2);
+    EXPECT_EQ(cap.Count("not drawn"), 1);
+    own->SetTriangles(shapes::Box()->triangles());
+    f.Frames(1);
+    px = f.renderer->ReadPixels(w, h);
+    EXPECT_EQ(at(w / 2, h / 2)[0], 255);
+
+    // Hiding the camera's object leaves nothing to draw the scene through.
+    EXPECT_TRUE(f.renderer->counters().cameraActive);
+    camObj->SetActive(false);
+    f.Frames(1);
+    EXPECT_FALSE(f.renderer->counters().cameraActive);
+    EXPECT_EQ(f.renderer->counters().objectsDrawn, 0);
+
+    // A resize reaches the canvases and the frame picture.
+    SDL_SetWindowSize(f.window->handle(), 640, 360);
+    for (int i = 0; i < 50 && f.window->width() != 640; ++i) {
+        f.Frames(1);
+        SDL_Delay(10);
+    }
+    f.Frames(1);
+    ASSERT_EQ(f.window->width(), 640);
+    EXPECT_EQ(Canvas::screenSize(), Vec2(640, 360));
+    f.renderer->ReadPixels(w, h);
+    EXPECT_EQ(w, int(f.window->drawableSize().x));
+    EXPECT_EQ(h, int(f.window->drawableSize().y));
+    EXPECT_EQ(w, 640);
 }
