@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/input/sdl_input.h"
 #include "engine/render/components.h"
+#include "engine/render/game_window.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
@@ -80,15 +81,11 @@ struct Fixture {
         WindowConfig wc;
         wc.title = "render test";
         wc.vsync = false;
-        window = Window::Open(wc, error);
-        if (!window) return false;
-        auto r = Renderer::Create(window, error);
-        if (!r) return false;
-        renderer = engine.AddService(std::move(r));
-        auto backend = std::make_unique<SdlInput>();
-        sdl = backend.get();
-        AttachInput(window, *sdl);
-        engine.AddService(std::make_unique<InputService>(std::move(backend)));
+        GameWindow gw;
+        if (!OpenGameWindow(engine, wc, gw, error)) return false;
+        window = gw.window;
+        renderer = gw.renderer;
+        sdl = gw.input;
         UIEventSystem::Of(engine);  // reads the input service: the mouse arrives as the first touch
         return true;
     }
@@ -333,4 +330,23 @@ TEST(RenderWindow, EditedMeshesUploadAgainAndTheFrameFollowsTheWindowSize) {
     EXPECT_EQ(w, int(f.window->drawableSize().x));
     EXPECT_EQ(h, int(f.window->drawableSize().y));
     EXPECT_EQ(w, 640);
+}
+
+TEST(RenderWindow, AnUnusableVideoDriverIsReportedNotFatal) {
+    // Ask for X11 on a display that does not exist.
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    setenv("DISPLAY", ":987", 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    Engine e;
+    GameWindow gw;
+    std::string error;
+    EXPECT_FALSE(OpenGameWindow(e, WindowConfig{}, gw, error));
+    EXPECT_NE(error.find("video driver"), std::string::npos) << error;
+    EXPECT_EQ(e.FindService<Renderer>(), nullptr);
+    EXPECT_EQ(e.FindService<InputService>(), nullptr);
+    if (display.empty()) unsetenv("DISPLAY");
+    else setenv("DISPLAY", display.c_str(), 1);
+    if (driver.empty()) unsetenv("SDL_VIDEODRIVER");
+    else setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
 }
