@@ -3,6 +3,8 @@
 #include "app/autopilot.h"
 
 #include "content/levels/level_loader.h"
+#include "engine/prefs/prefs.h"
+#include "game/core/pref_keys.h"
 #include "mission_fixture.h"
 
 namespace {
@@ -42,3 +44,34 @@ INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::ValuesIn(AllLevels()),
                          [](const auto& info) {
                              return "Mode" + std::to_string(info.param.first) + "Level" + std::to_string(info.param.second);
                          });
+
+// From the splash, through the menu (as the level picker and garage would leave it), to the end
+// of the mission, with the report the app writes.
+TEST_F(MissionTest, AutopilotGoesFromTheSplashToTheMissionAndReports) {
+    engine::log::Capture log;
+    eng.LoadSceneNow(content::kSplashScene);
+    auto& bot = wrenchway::StartAutopilot(eng, 2, 4);
+    float energyInMenu = -1;
+    for (int i = 0; i < 60 * 700 && !eng.quitRequested(); ++i) {
+        eng.Frame();
+        if (energyInMenu < 0 && eng.activeScene().name == content::kMainMenuScene)
+            energyInMenu = engine::Prefs::GetFloat(PrefKeys::Energy, -1.0f);
+    }
+    EXPECT_TRUE(bot.done());
+    EXPECT_EQ(eng.quitReason(), "autoplay");
+    EXPECT_EQ(eng.loadedSceneNames(), (std::vector<std::string>{"Splash", "MainMenu", "GamePlay"}));
+    EXPECT_EQ(engine::Prefs::GetInt(PrefKeys::MissionMode(2), 0) >= 1, true);
+    EXPECT_FLOAT_EQ(engine::Prefs::GetFloat(PrefKeys::Energy, -1.0f), energyInMenu);  // none spent
+    EXPECT_TRUE(log.Contains("Start_Level_04"));
+    nlohmann::json report = bot.Report();
+    ASSERT_EQ(report["missions"].size(), 1u);
+    const auto& m = report["missions"][0];
+    EXPECT_EQ(m["mode"], 2);
+    EXPECT_EQ(m["level"], 4);
+    EXPECT_EQ(m["outcome"], "complete");
+    EXPECT_EQ(m["tasks"], 3);
+    EXPECT_GE(m["stars"].get<int>(), 1);
+    EXPECT_GT(m["rings"].get<int>(), 0);
+    EXPECT_GT(m["simulated_seconds"].get<double>(), 30.0);
+    EXPECT_TRUE(m.contains("cash_after"));
+}
