@@ -10,6 +10,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app/autopilot.h"
 #include "app/options.h"
 #include "app/services_setup.h"
 #include "content/scenes/scene_registry.h"
@@ -62,6 +63,9 @@ int ParseArgs(int argc, char** argv, AppOptions& opt) {
     cli.add_option("--window", opt.windowSize, "Window size, WIDTHxHEIGHT (default 1280x720)");
     cli.add_flag("--fullscreen", opt.fullscreen, "Start in full screen (F11 toggles)");
     cli.add_option("--screenshot", opt.screenshot, "With --seconds or --frames: save a PNG of the last frame, then quit");
+    cli.add_flag("--autoplay", opt.autoplay, "Let the autopilot play (headless: a test run; windowed: attract mode)");
+    cli.add_option("--mode", opt.autoplayMode, "Autopilot: mission mode 1-3")->check(CLI::Range(1, 3));
+    cli.add_option("--level", opt.autoplayLevel, "Autopilot: level 1-10")->check(CLI::Range(1, 10));
     cli.add_option("--audio-out", opt.audioOut, "Write the game's sound to this WAV file instead of a device");
     try {
         cli.parse(argc, argv);
@@ -112,6 +116,7 @@ int RunApp(int argc, char** argv) {
     auto* renderer = eng.FindService<engine::Renderer>();
     content::RegisterGameScenes(eng);
     eng.LoadSceneNow(content::kSplashScene);
+    Autopilot* autopilot = opt.autoplay ? &StartAutopilot(eng, opt.autoplayMode, opt.autoplayLevel) : nullptr;
 
     auto wallStart = std::chrono::steady_clock::now();
     RunResult result;
@@ -122,7 +127,8 @@ int RunApp(int argc, char** argv) {
             result.exitReason = "seconds";
             break;
         }
-        if (opt.frames <= 0 && opt.seconds <= 0 && opt.headless && eng.frameCount() >= 600) break;
+        // A headless run with no bound and no autopilot would never end: it plays ten seconds.
+        if (opt.frames <= 0 && opt.seconds <= 0 && opt.headless && !autopilot && eng.frameCount() >= 600) break;
         eng.Frame();
     }
     if (eng.quitRequested()) result.exitReason = eng.quitReason();
@@ -130,6 +136,10 @@ int RunApp(int argc, char** argv) {
     result.simulatedSeconds = eng.realtimeSinceStartup();
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     result.scenes = eng.loadedSceneNames();
+    if (autopilot) {
+        result.extra["missions"] = autopilot->Report()["missions"];
+        if (autopilot->done() && !eng.quitRequested()) result.exitReason = "autoplay_done";
+    }
     if (renderer) {
         if (!opt.screenshot.empty() && !renderer->Screenshot(opt.screenshot)) result.exitReason = "screenshot_failed";
         auto add = [&](const char* key, const engine::FrameTimes::Summary& sum) {

@@ -19,6 +19,9 @@ struct AppOptions {
     std::string windowSize;
     bool fullscreen = false;
     std::string screenshot;
+    bool autoplay = false;
+    int autoplayMode = 1;
+    int autoplayLevel = 1;
 };
 
 struct RunResult {

@@ -5,10 +5,8 @@
 #include "engine/analytics/analytics.h"
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
-#include "engine/input/sdl_input.h"
 #include "engine/render/components.h"
-#include "engine/render/renderer.h"
-#include "engine/render/window.h"
+#include "engine/render/game_window.h"
 #include "engine/net/web.h"
 #include "engine/platform/build_settings.h"
 #include "engine/platform/platform.h"
@@ -29,7 +27,6 @@ std::vector<engine::HouseCreative> HouseCreatives() {
 
 bool InstallServices(engine::Engine& eng, const ServiceOptions& opt, std::string& error) {
     const auto& settings = engine::BuildSettings::Current();
-    std::unique_ptr<engine::Renderer> renderer;
     if (opt.headless) {
         engine::InputService::InstallScripted(eng);
     } else {
@@ -37,13 +34,8 @@ bool InstallServices(engine::Engine& eng, const ServiceOptions& opt, std::string
         wc.width = opt.windowWidth;
         wc.height = opt.windowHeight;
         wc.fullscreen = opt.fullscreen;
-        auto window = engine::Window::Open(wc, error);
-        if (!window) return false;
-        renderer = engine::Renderer::Create(window, error);
-        if (!renderer) return false;
-        auto sdl = std::make_unique<engine::SdlInput>();
-        engine::AttachInput(window, *sdl);
-        eng.AddService(std::make_unique<engine::InputService>(std::move(sdl)));
+        engine::GameWindow gw;
+        if (!engine::OpenGameWindow(eng, wc, gw, error)) return false;
     }
     engine::UIEventSystem::Of(eng);
     engine::WebService::Of(eng);
@@ -70,9 +62,6 @@ bool InstallServices(engine::Engine& eng, const ServiceOptions& opt, std::string
     hs.openLink = [](const std::string& url) { engine::Platform::OpenURL(url); };
     auto* ads = eng.AddService(std::make_unique<engine::HouseAdService>(hs));
     ads->SetPresenter(std::make_unique<engine::HouseAdOverlay>());
-
-    // Drawn last in every frame, after everything above has had its say.
-    if (renderer) eng.AddService(std::move(renderer));
     return true;
 }
 
