@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -188,7 +189,8 @@ bool HaveDisplay() {
 // Runs this program again inside a virtual X server; returns its exit status.
 int RerunUnderXvfb(int argc, char** argv) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> args{"xvfb-run", "-a", "-s", "-screen 0 1280x720x24 -nolisten tcp", self};
+    std::string start = std::to_string(100 + ::getpid() % 4000);
+    std::vector<std::string> args{"xvfb-run", "-a", "-n", start, "-s", "-screen 0 1280x720x24 -nolisten tcp", self};
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     std::vector<char*> av;
     for (auto& a : args) av.push_back(a.data());

@@ -460,6 +460,7 @@ void Renderer::Impl::BuildRuns(const std::vector<Item>& items, bool merge, bool 
         size_t j = i + 1;
         if (merge)
             while (j < items.size() && items[j].mesh == items[i].mesh && items[j].sub == items[i].sub &&
+                   items[j].material->doubleSided == items[i].material->doubleSided &&
                    (!byMaterial || (items[j].material == items[i].material && items[j].receive == items[i].receive)))
                 ++j;
         Run r{items[i].material, items[i].mesh, items[i].sub, items[i].receive, instanceData.size(), j - i, 1e30f};
@@ -571,6 +572,7 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
     };
     std::sort(opaque.begin(), opaque.end(), key);
     std::sort(casters.begin(), casters.end(), [](const Item& a, const Item& b) {
+        if (a.material->doubleSided != b.material->doubleSided) return a.material->doubleSided < b.material->doubleSided;
         return a.mesh != b.mesh ? a.mesh < b.mesh : a.sub < b.sub;
     });
     std::stable_sort(transparent.begin(), transparent.end(),
@@ -600,13 +602,21 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
-        glDisable(GL_CULL_FACE);
         glDisable(GL_BLEND);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
+        // Only faces turned to the sun: half the triangles. The light's view does not mirror the
+        // world as the camera's does, so its front faces wind counter-clockwise.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
         depth.Use();
         depth.Set("uViewProj", lightVP);
-        for (const Run& r : shadowRuns) DrawRun(r);
+        for (const Run& r : shadowRuns) {
+            if (r.material->doubleSided) glDisable(GL_CULL_FACE);
+            else glEnable(GL_CULL_FACE);
+            DrawRun(r);
+        }
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 

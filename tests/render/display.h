@@ -40,7 +40,9 @@ inline int RerunUnderXvfb() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> args{"xvfb-run", "-a", "-s", "-screen 0 1280x720x24 -nolisten tcp", self, filter};
+    // Parallel tests each look for a free server from a different starting number.
+    std::string start = std::to_string(100 + ::getpid() % 4000);
+    std::vector<std::string> args{"xvfb-run", "-a", "-n", start, "-s", "-screen 0 1280x720x24 -nolisten tcp", self, filter};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
