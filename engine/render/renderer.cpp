@@ -383,13 +383,11 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& tex, bool mipm
     if (!tex) return whiteTex;
     auto [it, fresh] = textures.try_emplace(tex.get());
     GpuTexture& g = it->second;
-    if (!fresh && g.source.expired()) {
-        // A new texture at the address of a freed one.
-        g.version = 0;
-    }
+    // A dead source means a new texture now lives at the old one's address.
+    const bool upload = fresh || g.source.expired() || g.version != tex->version;
     g.source = tex;
     if (fresh) glGenTextures(1, &g.id);
-    if (g.version == tex->version && !fresh) return g.id;
+    if (!upload) return g.id;
     g.version = tex->version;
     if (!tex->valid()) {
         if (g.width != -1)

@@ -310,6 +310,27 @@ TEST(RenderWindow, EditedMeshesUploadAgainAndTheFrameFollowsTheWindowSize) {
     px = f.renderer->ReadPixels(w, h);
     EXPECT_EQ(at(w / 2, h / 2)[0], 255);
 
+    // A picture whose pixels change (a download arriving) is uploaded again once its version moves.
+    GameObject* canvasObj = CreateObject("Canvas");
+    canvasObj->AddComponent<Canvas>();
+    canvasObj->AddComponent<RectTransform>();
+    auto* raw = UiObject("Picture", canvasObj, {0, 1}, {50, -50}, {80, 80})->AddComponent<RawImage>();
+    raw->texture = Texture::Create(4, 4, Color(0, 1, 0));
+    f.Frames(1);
+    px = f.renderer->ReadPixels(w, h);
+    float ratio = f.window->drawableSize().x / f.window->size().x;
+    int cx = int(50 * Canvas::screenSize().x / 1280 * ratio), cy = int(50 * Canvas::screenSize().y / 720 * ratio);
+    EXPECT_EQ(at(cx, cy)[1], 255);
+    for (size_t i = 0; i < raw->texture->pixels.size(); i += 4) raw->texture->pixels[i + 1] = 0, raw->texture->pixels[i + 2] = 255;
+    f.Frames(1);
+    px = f.renderer->ReadPixels(w, h);
+    EXPECT_EQ(at(cx, cy)[1], 255) << "unchanged until the version moves";
+    raw->texture->version++;
+    f.Frames(1);
+    px = f.renderer->ReadPixels(w, h);
+    EXPECT_EQ(at(cx, cy)[2], 255);
+    EXPECT_EQ(at(cx, cy)[1], 0);
+
     // Hiding the camera's object leaves nothing to draw the scene through.
     EXPECT_TRUE(f.renderer->counters().cameraActive);
     camObj->SetActive(false);
