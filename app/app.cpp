@@ -66,6 +66,10 @@ int ParseArgs(int argc, char** argv, AppOptions& opt) {
     cli.add_flag("--autoplay", opt.autoplay, "Let the autopilot play (headless: a test run; windowed: attract mode)");
     cli.add_option("--mode", opt.autoplayMode, "Autopilot: mission mode 1-3")->check(CLI::Range(1, 3));
     cli.add_option("--level", opt.autoplayLevel, "Autopilot: level 1-10")->check(CLI::Range(1, 10));
+    cli.add_option("--missions", opt.autoplayMissions,
+                   "Autopilot: play this many missions through the real menu (mode, level, garage, loading), "
+                   "each the next level a player would pick")
+        ->check(CLI::Range(1, 1000));
     cli.add_option("--audio-out", opt.audioOut, "Write the game's sound to this WAV file instead of a device");
     try {
         cli.parse(argc, argv);
@@ -116,7 +120,15 @@ int RunApp(int argc, char** argv) {
     auto* renderer = eng.FindService<engine::Renderer>();
     content::RegisterGameScenes(eng);
     eng.LoadSceneNow(content::kSplashScene);
-    Autopilot* autopilot = opt.autoplay ? &StartAutopilot(eng, opt.autoplayMode, opt.autoplayLevel) : nullptr;
+    Autopilot* autopilot = nullptr;
+    if (opt.autoplay && opt.autoplayMissions > 0) {
+        AutopilotOptions ao;
+        ao.missions.resize(size_t(opt.autoplayMissions));
+        ao.throughMenu = true;
+        autopilot = &StartAutopilot(eng, ao);
+    } else if (opt.autoplay) {
+        autopilot = &StartAutopilot(eng, opt.autoplayMode, opt.autoplayLevel);
+    }
 
     auto wallStart = std::chrono::steady_clock::now();
     RunResult result;

@@ -318,6 +318,7 @@ Autopilot& StartAutopilot(Engine& engine, const AutopilotOptions& options) {
 void Autopilot::OnSceneLoaded() {
     framesInScene_ = 0;
     const std::string& scene = Engine::Current().activeScene().name;
+    if (scene == content::kMainMenuScene && phase_ == Phase::Leaving) phase_ = Phase::Menu;
     if (scene == content::kGamePlayScene && (phase_ == Phase::Loading || phase_ == Phase::Menu)) {
         phase_ = Phase::Driving;
         missionStart_ = Engine::Current().realtimeSinceStartup();
@@ -359,6 +360,10 @@ void Autopilot::Finish(const std::string& outcome) {
     ++next_;
     if (next_ < options_.missions.size()) {
         Time::SetTimeScale(1);
+        if (options_.throughMenu && LeaveThroughResultScreen()) {
+            phase_ = Phase::Leaving;
+            return;
+        }
         SceneManager::LoadScene(content::kMainMenuScene);
         phase_ = Phase::Menu;
     } else {
@@ -381,8 +386,20 @@ void Autopilot::OnInput() {
                 OnSceneLoaded();
                 return;
             }
-            if (scene == content::kMainMenuScene && framesInScene_ > 2)
-                Prepare(options_.missions[next_].first, options_.missions[next_].second);
+            if (scene == content::kMainMenuScene && framesInScene_ > 2) {
+                if (options_.throughMenu)
+                    StepMenu();
+                else
+                    Prepare(options_.missions[next_].first, options_.missions[next_].second);
+            }
+            return;
+        case Phase::Leaving:
+            // The result screen's button shows the loading overlay and loads the menu 2 s later.
+            if (framesInScene_ > 60 * 10) {
+                LogWarning("autopilot: the result screen did not lead to the menu; loading it");
+                SceneManager::LoadScene(content::kMainMenuScene);
+                phase_ = Phase::Menu;
+            }
             return;
         case Phase::Loading:
             return;
@@ -426,6 +443,61 @@ void Autopilot::OnInput() {
         case Phase::Done:
             return;
     }
+}
+
+// The real menu, tapped through like a player: the mission starts when the loading screen runs.
+void Autopilot::StepMenu() {
+    if (framesInScene_ == 3) {
+        menu_.Restart();
+        const MenuChoice c = MenuAutoplay::NextChoice(int(next_));
+        options_.missions[next_] = {c.mode, c.level};
+        LogInfo("autopilot: through the menu to mode {} level {}", c.mode, c.level);
+    }
+    const auto [mode, level] = options_.missions[next_];
+    switch (menu_.Step(Engine::Current(), {mode, level})) {
+        case MenuAutoplay::Result::Started:
+            Time::SetTimeScale(1);
+            phase_ = Phase::Loading;
+            return;
+        case MenuAutoplay::Result::Stuck: {
+            LogError("autopilot: stuck in the menu before mode {} level {}: {}", mode, level, menu_.stuckReason());
+            MissionResult r;
+            r.mode = mode;
+            r.level = level;
+            r.outcome = "menu_stuck";
+            r.cash_after = Constants::GetTotalCash();
+            results_.push_back(r);
+            next_ = options_.missions.size();
+            phase_ = Phase::Done;
+            if (options_.quitWhenDone) Engine::Current().Quit("autoplay");
+            return;
+        }
+        case MenuAutoplay::Result::Working:
+            return;
+    }
+}
+
+// Next on the level-complete screen, Home on the game-over screen, as a player leaves them.
+// False when the screen's button is not there or not wired yet.
+bool Autopilot::LeaveThroughResultScreen() {
+    UIManager* hud = driver_->hud.get();
+    if (!hud) return false;
+    GameObject* panel = nullptr;
+    const char* name = nullptr;
+    if (hud->levelComplete && hud->levelComplete->activeInHierarchy()) {
+        panel = hud->levelComplete.get();
+        name = "NextBtn";
+    } else if (hud->gameOver && hud->gameOver->activeInHierarchy()) {
+        panel = hud->gameOver.get();
+        name = "HomeBtn";
+    }
+    if (!panel) return false;
+    for (Button* b : panel->GetComponentsInChildren<Button>())
+        if (b->gameObject().name == name && b->onClick.Count() > 0 && UIEventSystem::Click(*b)) {
+            LogInfo("autopilot: leaving through {}", name);
+            return true;
+        }
+    return false;
 }
 
 nlohmann::json Autopilot::Report() const {

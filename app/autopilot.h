@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/menu_autoplay.h"
 #include "engine/core/engine.h"
 
 namespace wrenchway {
@@ -28,6 +29,11 @@ struct AutopilotOptions {
     std::vector<std::pair<int, int>> missions{{1, 1}};  // (mode, level), played in order
     double missionTimeout = 900;                        // simulated seconds per mission
     bool quitWhenDone = true;                           // ask the engine to quit after the last
+    // Play the real menu before each mission (mode, level, garage Continue, loading: energy is
+    // spent, and earned with the rewarded video when the bar is empty) and leave each mission
+    // through its result screen. `missions` then gives the count; each mission is the level a
+    // player working through the game would pick next (MenuAutoplay::NextChoice).
+    bool throughMenu = false;
 };
 
 class Autopilot;
@@ -54,9 +60,11 @@ public:
     struct Driver;
 
 private:
-    enum class Phase { Menu, Loading, Driving, Ending, Done };
+    enum class Phase { Menu, Loading, Driving, Ending, Leaving, Done };
     void Prepare(int mode, int level);
     void Finish(const std::string& outcome);
+    void StepMenu();
+    bool LeaveThroughResultScreen();
 
     AutopilotOptions options_;
     Phase phase_ = Phase::Menu;
@@ -68,6 +76,7 @@ private:
     int starsAtStart_ = 0;
     std::vector<MissionResult> results_;
     std::unique_ptr<Driver> driver_;
+    MenuAutoplay menu_;
 };
 
 }  // namespace wrenchway

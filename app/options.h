@@ -22,6 +22,7 @@ struct AppOptions {
     bool autoplay = false;
     int autoplayMode = 1;
     int autoplayLevel = 1;
+    int autoplayMissions = 0;  // > 0: that many missions through the real menu
 };
 
 struct RunResult {

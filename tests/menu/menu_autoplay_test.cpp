@@ -94,3 +94,65 @@ TEST_F(MenuAutoplayTest, WithoutAFacadeAnEmptyBarStopsTheRunWithAReason) {
 }
 
 }  // namespace
+
+// ---- the whole loop: splash, menu, mission, result screen, menu, mission ----
+
+#include <filesystem>
+
+#include "app/autopilot.h"
+#include "app/services_setup.h"
+#include "content/scenes/scene_registry.h"
+#include "engine/core/log.h"
+
+namespace {
+
+class WholeLoop : public ::testing::Test {
+protected:
+    WholeLoop() {
+        ResetProcessState();
+        Prefs::Use(store.get());
+        engine::Platform::SetHeadless(true);
+        dataDir = std::filesystem::temp_directory_path() / ("ww_menu_loop_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dataDir);
+        std::string error;
+        wrenchway::ServiceOptions so;
+        so.headless = true;
+        so.dataDir = dataDir;
+        wrenchway::InstallServices(eng, so, error);
+        content::RegisterGameScenes(eng);
+    }
+    ~WholeLoop() override {
+        Prefs::Use(nullptr);
+        ResetProcessState();
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
+    std::unique_ptr<engine::PrefStore> store = engine::PrefStore::OpenInMemory();
+    std::filesystem::path dataDir;
+    engine::Engine eng;
+};
+
+TEST_F(WholeLoop, AutopilotPlaysTwoMissionsThroughTheRealMenu) {
+    engine::log::Capture log;
+    eng.LoadSceneNow(content::kSplashScene);
+    wrenchway::AutopilotOptions o;
+    o.missions.resize(2);
+    o.throughMenu = true;
+    auto& bot = wrenchway::StartAutopilot(eng, o);
+    for (int i = 0; i < 60 * 1500 && !eng.quitRequested(); ++i) eng.Frame();
+    ASSERT_TRUE(bot.done()) << bot.Report().dump();
+    EXPECT_EQ(eng.loadedSceneNames(),
+              (std::vector<std::string>{"Splash", "MainMenu", "GamePlay", "MainMenu", "GamePlay"}));
+    ASSERT_EQ(bot.missions().size(), 2u);
+    EXPECT_EQ(bot.missions()[0].level, 1);
+    EXPECT_EQ(bot.missions()[0].outcome, "complete") << bot.Report().dump();
+    // The next level once the first one's result was recorded, else the first again.
+    const int second = Prefs::GetInt(PrefKeys::MissionModeStars(1, 1)) > 0 ? 2 : 1;
+    EXPECT_EQ(bot.missions()[1].level, second);
+    EXPECT_EQ(bot.missions()[1].outcome, "complete") << bot.Report().dump();
+    EXPECT_FLOAT_EQ(Prefs::GetFloat(PrefKeys::Energy), 8.0f);  // each start paid its unit
+    EXPECT_EQ(log.Count("autopilot: through the menu to mode 1 level"), 2);
+    EXPECT_FALSE(log.Contains("menu autoplay:"));  // no covered button, nothing stuck
+}
+
+}  // namespace
