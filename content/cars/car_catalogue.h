@@ -1,0 +1,56 @@
+#pragma once
+// The game's five cars, built from code: a compact hatchback, a saloon, a pickup, a police
+// interceptor and a sports coupe. The driving scene builds them drivable (physics, controller,
+// lights, sounds, wheel effects, dents, camera viewpoints); the garage builds them for show.
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/physics/physics.h"
+#include "engine/render/components.h"
+#include "game/driving/vehicle_control.h"
+
+namespace content {
+
+inline constexpr int kCarCount = 5;
+inline constexpr int kPoliceCarIndex = 3;
+// The player's car sits on its own layer, so the chase camera's line of sight and the yard's
+// props can tell it apart. The camera is blocked by the default layer (walls, buildings).
+inline constexpr int kPlayerCarLayer = 8;
+inline constexpr int kCameraBlockingMask = engine::LayerBit(0);
+
+const char* CarName(int vehicleIndex);  // "" when out of range
+// The garage's paint colours, by colour index.
+const std::vector<engine::Color>& CarColors();
+
+struct CarOptions {
+    enum class Use {
+        Drive,     // physics, controller, effects, dents and sounds
+        Showroom,  // the body, wheels and lamps only (the garage's turntable)
+    };
+    Use use = Use::Drive;
+    engine::Vec3 position{0, 0, 0};  // ground point under the car's centre
+    float yaw = 0.0f;                // degrees, 0 faces +z
+    std::string name;                // default: the model's name
+    std::string tag = "Player";
+    int layer = kPlayerCarLayer;
+    ControlMode controlMode = ControlMode::touch;  // the on-screen controls drive it
+    bool activeControl = true;
+    bool active = true;              // false: built inactive (the scene enables the chosen car)
+    bool policeLightsOn = false;     // the police car starts flashing
+};
+
+struct BuiltCar {
+    engine::GameObject* root = nullptr;
+    engine::MeshRenderer* body = nullptr;  // the painted body; material 0 is this car's own paint
+    VehicleControl* control = nullptr;     // null for a showroom car
+};
+
+// Builds car `vehicleIndex` (0..kCarCount-1) painted with colour `colorIndex`. An index out of
+// range is logged and falls back to 0.
+BuiltCar BuildCar(int vehicleIndex, int colorIndex, const CarOptions& options = {});
+
+// Repaints a built car (the garage and the mission's paint bay use it).
+void PaintCar(const BuiltCar& car, const engine::Color& color);
+
+}  // namespace content

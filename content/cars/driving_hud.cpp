@@ -1,0 +1,270 @@
+#include "content/cars/driving_hud.h"
+
+#include <cmath>
+#include <string>
+
+#include "content/cars/car_catalogue.h"
+#include "content/cars/surfaces.h"
+#include "engine/audio/audio.h"
+#include "engine/render/components.h"
+#include "game/driving/skidmarks.h"
+#include "game/driving/vehicle_camera.h"
+#include "game/driving/vehicle_settings.h"
+
+using namespace engine;
+
+namespace content {
+
+namespace {
+
+constexpr Color kButtonTint{0.16f, 0.18f, 0.22f, 0.72f};
+constexpr Color kLabel{0.95f, 0.96f, 0.98f, 1};
+
+GameObject* UiObject(const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
+    GameObject* o = CreateObject(name, parent);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = anchor;
+    rt->sizeDelta = size;
+    rt->SetAnchoredPosition(pos);
+    return o;
+}
+
+Image* AddImage(GameObject* o, const char* sprite, Color c) {
+    auto* img = o->AddComponent<Image>();
+    img->sprite = Sprite(sprite);
+    img->color = c;
+    return img;
+}
+
+Text* AddText(GameObject* parent, const std::string& name, const std::string& s, Vec2 pos, Vec2 size, int fontSize,
+              Color c = kLabel) {
+    GameObject* o = UiObject(name, parent, {0.5f, 0.5f}, pos, size);
+    auto* t = o->AddComponent<Text>();
+    t->text = s;
+    t->fontSize = fontSize;
+    t->fontStyle = FontStyle::Bold;
+    t->alignment = TextAnchor::MiddleCenter;
+    t->wrap = false;
+    t->color = c;
+    return t;
+}
+
+// A rounded key with a label or an icon.
+Button* MakeKey(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size, const std::string& label,
+            const char* icon = nullptr, float iconTurn = 0.0f) {
+    GameObject* o = UiObject(name, parent, anchor, pos, size);
+    AddImage(o, "Button", kButtonTint);
+    auto* b = o->AddComponent<Button>();
+    b->colors.pressedColor = {0.6f, 0.85f, 1.0f, 1};
+    if (icon) {
+        float s = std::min(size.x, size.y) * 0.55f;
+        GameObject* ic = UiObject("Icon", o, {0.5f, 0.5f}, {0, label.empty() ? 0 : 8}, {s, s});
+        AddImage(ic, icon, kLabel)->raycastTarget = false;
+        ic->transform.localRotation = EulerToQuat({0, 0, iconTurn});
+    }
+    if (!label.empty()) AddText(o, "Label", label, {0, icon ? -size.y * 0.32f : 0}, {size.x, 30}, icon ? 16 : 22);
+    return b;
+}
+
+// Presses while held: `down` on the press, `up` when the finger lifts or the key disappears.
+template <class Down, class Up>
+void Hold(Button* b, Down down, Up up) {
+    b->onPointerDown.AddListener(down);
+    b->onPointerUp.AddListener(up);
+}
+
+void BuildGauges(GameObject* root, VehicleCamera* camera) {
+    // Left of centre, between the steering keys and the car.
+    GameObject* gauge = UiObject("Gauges", root, {0.5f, 0.0f}, {-222, 112}, {200, 200});
+    AddImage(gauge, "Circle", {0.05f, 0.06f, 0.08f, 0.62f})->raycastTarget = false;
+    GameObject* ring = UiObject("Dial", gauge, {0.5f, 0.5f}, {0, 0}, {194, 194});
+    AddImage(ring, "GaugeRing", {0.9f, 0.92f, 0.95f, 0.9f})->raycastTarget = false;
+    // Ticks every 500 rpm where the needle will point; the top of the range in red.
+    for (int rpm = 0; rpm <= 6000; rpm += 500) {
+        const float turn = 175.0f - float(rpm) / 20.0f;  // degrees anticlockwise from straight up
+        const float a = turn * kDeg2Rad;
+        GameObject* tick = UiObject("Tick", gauge, {0.5f, 0.5f}, {-std::sin(a) * 72.0f, std::cos(a) * 72.0f},
+                                    {4, rpm % 1000 == 0 ? 16.0f : 9.0f});
+        AddImage(tick, "White", rpm >= 4500 ? Color(1, 0.25f, 0.2f, 1) : Color(0.9f, 0.92f, 0.95f, 1))->raycastTarget = false;
+        tick->transform.localRotation = EulerToQuat({0, 0, turn});
+    }
+    GameObject* needle = UiObject("Needle", gauge, {0.5f, 0.5f}, {0, 0}, {15, 78});
+    needle->GetComponent<RectTransform>()->pivot = {0.5f, 16.0f / 128.0f};  // turns about its hub
+    Image* needleImg = AddImage(needle, "Needle", {1.0f, 0.36f, 0.18f, 1});
+    needleImg->raycastTarget = false;
+    needle->transform.localRotation = EulerToQuat({0, 0, 175.0f});
+
+    Text* gear = AddText(gauge, "Gear", "N", {0, 42}, {80, 40}, 30);
+    Text* speed = AddText(gauge, "Speed", "0", {0, -42}, {130, 46}, 36);
+
+    GameObject* barBack = UiObject("BoostBar", gauge, {0.5f, 0.5f}, {8, -118}, {160, 14});
+    AddImage(barBack, "White", {0.05f, 0.06f, 0.08f, 0.7f})->raycastTarget = false;
+    GameObject* barFill = UiObject("BoostFill", barBack, {0.0f, 0.5f}, {0, 0}, {160, 14});
+    barFill->GetComponent<RectTransform>()->pivot = {0.0f, 0.5f};  // shrinks towards its left end
+    Image* fill = AddImage(barFill, "White", {0.2f, 0.8f, 1.0f, 0.95f});
+    fill->raycastTarget = false;
+    GameObject* bolt = UiObject("BoostIcon", gauge, {0.5f, 0.5f}, {-86, -118}, {22, 22});
+    AddImage(bolt, "Bolt", {0.2f, 0.8f, 1.0f, 1})->raycastTarget = false;
+
+    if (camera) {
+        camera->CarUI.tachometerNeedle.Reset(needleImg);
+        camera->CarUI.barShiftGUI.Reset(fill);
+        camera->CarUI.speedText.Reset(speed);
+        camera->CarUI.GearText.Reset(gear);
+    }
+}
+
+}  // namespace
+
+GameObject* BuildVehicleSettingsPopup(GameObject* canvas) {
+    GameObject* popup = UiObject("ControlSettingsPopup", canvas, {0.5f, 0.5f}, {0, 0}, {560, 300});
+    AddImage(popup, "RoundedPanel", {0.1f, 0.12f, 0.16f, 0.94f});
+    AddText(popup, "Title", "Steering", {0, 100}, {500, 50}, 34);
+    auto* settings = popup->AddComponent<VehicleSettings>();
+    Ref<VehicleSettings> ref(settings);
+    Button* tilt = MakeKey(popup, "TiltBtn", {0.5f, 0.5f}, {-120, -20}, {200, 130}, "Tilt");
+    Button* buttons = MakeKey(popup, "ButtonsBtn", {0.5f, 0.5f}, {120, -20}, {200, 130}, "Buttons");
+    tilt->onClick.AddListener([ref] {
+        if (ref) ref->ControlSelection("tilt");
+    });
+    buttons->onClick.AddListener([ref] {
+        if (ref) ref->ControlSelection("buttons");
+    });
+    popup->SetActive(false);
+    return popup;
+}
+
+DrivingHud BuildDrivingHud(GameObject* canvas, VehicleCamera* camera) {
+    DrivingHud hud;
+    GameObject* root = CreateObject("DrivingControls", canvas);
+    auto* rt = root->AddComponent<RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {1, 1};
+    rt->sizeDelta = {0, 0};
+    hud.root = root;
+    Ref<VehicleCamera> cam(camera);
+
+    // Bottom row, measured from the bottom centre (the backward pedal's two places are on it).
+    const Vec2 bottom{0.5f, 0.0f};
+    const float y = 92.0f;
+    hud.left = MakeKey(root, "LeftBtn", bottom, {-560, y}, {130, 130}, "", "Arrow", 180.0f);
+    hud.right = MakeKey(root, "RightBtn", bottom, {-415, y}, {130, 130}, "", "Arrow", 0.0f);
+    hud.back = MakeKey(root, "BackBtn", bottom, {VehicleCamera::kBackBtnButtonsX, y}, {120, 150}, "BRAKE");
+    hud.handbrake = MakeKey(root, "HandbrakeBtn", bottom, {412, y - 12}, {110, 110}, "HAND");
+    hud.forward = MakeKey(root, "ForwardBtn", bottom, {560, y + 18}, {130, 200}, "GAS");
+    hud.boost = MakeKey(root, "BoostBtn", bottom, {560, y + 200}, {110, 110}, "BOOST", "Bolt");
+
+    Hold(hud.forward, [cam] { if (cam) cam->CarAccelForward(1.0f); }, [cam] { if (cam) cam->CarAccelForward(0.0f); });
+    Hold(hud.back, [cam] { if (cam) cam->CarAccelBack(-1.0f); }, [cam] { if (cam) cam->CarAccelBack(0.0f); });
+    Hold(hud.left, [cam] { if (cam) cam->CarSteer(-1.0f); }, [cam] { if (cam) cam->CarSteer(0.0f); });
+    Hold(hud.right, [cam] { if (cam) cam->CarSteer(1.0f); }, [cam] { if (cam) cam->CarSteer(0.0f); });
+    Hold(hud.handbrake, [cam] { if (cam) cam->CarHandBrake(true); }, [cam] { if (cam) cam->CarHandBrake(false); });
+    Hold(hud.boost, [cam] { if (cam) cam->CarShift(true); }, [cam] { if (cam) cam->CarShift(false); });
+
+    // Top right: views, reset, police lights, steering settings.
+    const Vec2 topRight{1.0f, 1.0f};
+    hud.cameraSwitch = MakeKey(root, "CameraBtn", topRight, {-60, -60}, {84, 84}, "VIEW");
+    hud.reset = MakeKey(root, "ResetBtn", topRight, {-154, -60}, {84, 84}, "", "Replay");
+    hud.policeLights = MakeKey(root, "PoliceLightBtn", topRight, {-248, -60}, {84, 84}, "SIREN");
+    hud.settings = MakeKey(root, "SettingsBtn", topRight, {-342, -60}, {84, 84}, "", "Gear");
+    hud.cameraSwitch->onClick.AddListener([cam] { if (cam) cam->CameraSwitch(); });
+    hud.reset->onClick.AddListener([cam] { if (cam) cam->RestCar(); });
+    hud.policeLights->onClick.AddListener([cam] { if (cam) cam->PoliceLightSwitch(); });
+
+    BuildGauges(root, camera);
+
+    hud.settingsPopup = BuildVehicleSettingsPopup(canvas);
+    Ref<GameObject> popup(hud.settingsPopup);
+    hud.settings->onClick.AddListener([popup] { if (popup) popup->SetActive(true); });
+
+    if (camera) {
+        camera->backBtn.Reset(&hud.back->gameObject());
+        camera->leftBtn.Reset(&hud.left->gameObject());
+        camera->rightBtn.Reset(&hud.right->gameObject());
+        camera->SetButtonsPosition();
+    }
+    return hud;
+}
+
+VehicleCamera* BuildChaseCamera() {
+    GameObject* o = CreateObject("Main Camera");
+    o->tag = "MainCamera";
+    auto* camera = o->AddComponent<Camera>();
+    camera->farClipPlane = 800.0f;
+    camera->depth = 1.0f;
+    o->AddComponent<AudioListener>();
+    auto* vc = o->AddComponent<VehicleCamera>();
+    // Further back and higher than the defaults, so the whole car and the road behind it show.
+    vc->distance = 7.5f;
+    vc->height = 1.6f;
+    vc->Angle = 16.0f;
+    vc->lineOfSightMask = kCameraBlockingMask;
+    vc->myCam.Reset(camera);
+    return vc;
+}
+
+GameObject* BuildSkidmarks() {
+    GameObject* o = CreateObject("Skidmarks");
+    o->AddComponent<MeshFilter>()->SetMesh(Mesh::Create("Skidmarks"));
+    auto mat = Material::Create("Skidmarks", Color::White());  // black with the marks' own alpha
+    mat->kind = MaterialKind::Unlit;
+    mat->blend = BlendMode::Transparent;
+    mat->useVertexColors = true;
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->sharedMaterials = {mat};
+    r->castShadows = false;
+    o->AddComponent<Skidmarks>();
+    return o;
+}
+
+GameObject* BuildProvingGround(float size) {
+    GameObject* area = CreateObject("ProvingGround");
+    auto patch = [&](const char* name, const char* tag, Vec3 centre, Vec3 extent, Color c) {
+        GameObject* g = CreateObject(name, area);
+        g->tag = tag;
+        g->transform.localPosition = centre;
+        g->AddComponent<BoxCollider>()->size = extent;
+        g->AddComponent<MeshFilter>()->sharedMesh = shapes::Box(extent);
+        auto m = Material::Create(std::string(name) + "Ground", c);
+        m->smoothness = 0.05f;
+        g->AddComponent<MeshRenderer>()->sharedMaterials = {m};
+        return g;
+    };
+    const float h = size * 0.5f, strip = 25.0f;
+    // Every patch has its top face at y = 0 and none overlap, so a wheel reads one surface.
+    patch("Asphalt", surfaces::kAsphalt, {0, -0.5f, 0}, {size, 1, 2 * strip}, {0.2f, 0.21f, 0.23f, 1});
+    patch("Concrete", surfaces::kConcrete, {0, -0.5f, (h + strip) * 0.5f}, {size, 1, h - strip}, {0.62f, 0.62f, 0.6f, 1});
+    patch("Grass", surfaces::kGrass, {-h * 0.5f, -0.5f, -(h + strip) * 0.5f}, {h, 1, h - strip}, {0.24f, 0.48f, 0.18f, 1});
+    patch("Gravel", surfaces::kGravel, {h * 0.5f, -0.5f, -(h + strip) * 0.5f}, {h, 1, h - strip}, {0.56f, 0.5f, 0.41f, 1});
+
+    // A wall to hit and a shed the camera must not look through.
+    auto block = [&](const char* name, Vec3 centre, Vec3 extent, Color c) {
+        GameObject* b = CreateObject(name, area);
+        b->transform.localPosition = centre;
+        b->AddComponent<BoxCollider>()->size = extent;
+        b->AddComponent<MeshFilter>()->sharedMesh = shapes::Box(extent);
+        b->AddComponent<MeshRenderer>()->sharedMaterials = {Material::Create(std::string(name) + "Mat", c)};
+        return b;
+    };
+    block("Wall", {0, 0.75f, 55}, {16, 1.5f, 1}, {0.7f, 0.36f, 0.26f, 1});
+    block("Shed", {-30, 2.5f, 45}, {12, 5, 8}, {0.55f, 0.6f, 0.66f, 1});
+    for (int i = 0; i < 6; ++i) {
+        GameObject* cone = CreateObject("Cone", area);
+        cone->transform.localPosition = {-12.0f + float(i) * 5.0f, 0.4f, 18.0f};
+        cone->AddComponent<BoxCollider>()->size = {0.5f, 0.8f, 0.5f};
+        cone->AddComponent<Rigidbody>()->mass = 8.0f;
+        cone->AddComponent<MeshFilter>()->sharedMesh = shapes::Cylinder(0.22f, 0.8f, 12);
+        cone->AddComponent<MeshRenderer>()->sharedMaterials = {Material::Create("Cone", {1, 0.45f, 0.05f, 1})};
+    }
+
+    GameObject* sun = CreateObject("Sun", area);
+    sun->transform.localRotation = EulerToQuat({50, -30, 0});
+    auto* light = sun->AddComponent<Light>();
+    light->type = LightType::Directional;
+    light->intensity = 1.1f;
+    light->color = {1, 0.97f, 0.9f, 1};
+    light->shadows = LightShadows::Soft;
+    return area;
+}
+
+}  // namespace content
