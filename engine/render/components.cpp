@@ -57,7 +57,7 @@ Ray Camera::ScreenPointToRay(Vec2 point, Vec2 screen) const {
 void RenderSettings::Reset() {
     ambientSky = {0.55f, 0.6f, 0.7f, 1};
     ambientGround = {0.3f, 0.28f, 0.25f, 1};
-    ambientIntensity = 0.6f;
+    ambientIntensity = 0.8f;
     fog = false;
     fogColor = {0.7f, 0.78f, 0.86f, 1};
     fogStartDistance = 60.0f;

@@ -77,7 +77,7 @@ public:
 struct RenderSettings {
     static inline Color ambientSky{0.55f, 0.6f, 0.7f, 1};     // light from above on unlit sides
     static inline Color ambientGround{0.3f, 0.28f, 0.25f, 1}; // light from below
-    static inline float ambientIntensity = 0.6f;
+    static inline float ambientIntensity = 0.8f;
     static inline bool fog = false;
     static inline Color fogColor{0.7f, 0.78f, 0.86f, 1};
     static inline float fogStartDistance = 60.0f;  // linear fog between start and end
