@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/render/components.h"
 #include "engine/render/game_window.h"
+#include "engine/render/sprite_atlas.h"
 #include "engine/net/web.h"
 #include "engine/platform/build_settings.h"
 #include "engine/platform/platform.h"
@@ -29,6 +30,7 @@ bool InstallServices(engine::Engine& eng, const ServiceOptions& opt, std::string
     const auto& settings = engine::BuildSettings::Current();
     if (opt.headless) {
         engine::InputService::InstallScripted(eng);
+        engine::SpriteAtlas::RegisterNames();  // native sizes of the built-in pictures, without drawing them
     } else {
         engine::WindowConfig wc;
         wc.width = opt.windowWidth;
