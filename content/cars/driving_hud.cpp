@@ -161,12 +161,13 @@ DrivingHud BuildDrivingHud(GameObject* canvas, VehicleCamera* camera) {
     Hold(hud.handbrake, [cam] { if (cam) cam->CarHandBrake(true); }, [cam] { if (cam) cam->CarHandBrake(false); });
     Hold(hud.boost, [cam] { if (cam) cam->CarShift(true); }, [cam] { if (cam) cam->CarShift(false); });
 
-    // Top right: views, reset, police lights, steering settings.
+    // Top right, two by two, clear of a banner across the top centre: views, reset, police
+    // lights, steering settings.
     const Vec2 topRight{1.0f, 1.0f};
     hud.cameraSwitch = MakeKey(root, "CameraBtn", topRight, {-60, -60}, {84, 84}, "VIEW");
     hud.reset = MakeKey(root, "ResetBtn", topRight, {-154, -60}, {84, 84}, "", "Replay");
-    hud.policeLights = MakeKey(root, "PoliceLightBtn", topRight, {-248, -60}, {84, 84}, "SIREN");
-    hud.settings = MakeKey(root, "SettingsBtn", topRight, {-342, -60}, {84, 84}, "", "Gear");
+    hud.policeLights = MakeKey(root, "PoliceLightBtn", topRight, {-60, -154}, {84, 84}, "SIREN");
+    hud.settings = MakeKey(root, "SettingsBtn", topRight, {-154, -154}, {84, 84}, "", "Gear");
     hud.cameraSwitch->onClick.AddListener([cam] { if (cam) cam->CameraSwitch(); });
     hud.reset->onClick.AddListener([cam] { if (cam) cam->RestCar(); });
     hud.policeLights->onClick.AddListener([cam] { if (cam) cam->PoliceLightSwitch(); });

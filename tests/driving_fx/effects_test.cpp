@@ -210,3 +210,29 @@ TEST_F(EffectsTest, NoTemplateNoWheelEffects) {
     fx->WheelOnGround(car(), 2, HitOn(ground, 3.0f));
     EXPECT_FALSE(car().Particle[2]);
 }
+
+TEST_F(FxTest, ReversingWithTheBackPedalLightsTheWayTheDriverExpects) {
+    Ground();
+    Rig r = DriveRig(0);
+    Seconds(1);  // settled, standing: the brake lights glow below speed 1
+    VehicleControl* car = r.vc();
+    EXPECT_EQ(car->carLights.brakeLights[0]->intensity, 8.0f);
+    r.cam->CarAccelBack(-1.0f);
+    float brakeWhileSlow = -1, brakeAfter = -1;
+    for (int i = 0; i < 240; ++i) {
+        eng.Frame();
+        if (car->speed < 0.5f) brakeWhileSlow = car->carLights.brakeLights[0]->intensity;
+    }
+    brakeAfter = car->carLights.brakeLights[0]->intensity;
+    EXPECT_EQ(brakeWhileSlow, 8.0f);
+    EXPECT_GT(car->speed, 2.0f);
+    EXPECT_EQ(car->currentGear, 0);
+    EXPECT_EQ(brakeAfter, 0.0f);  // the mirrored pedal drives: no brake lights once moving
+    EXPECT_EQ(car->carLights.reverseLights[0]->intensity, 8.0f);
+    EXPECT_TRUE(car->carLights.reverseLights[0]->enabled());
+    // Pushing the forward pedal while rolling back brakes: the brake lights come on.
+    r.cam->CarAccelBack(0.0f);
+    r.cam->CarAccelForward(1.0f);
+    Seconds(0.4f);
+    EXPECT_EQ(car->carLights.brakeLights[0]->intensity, 8.0f);
+}
