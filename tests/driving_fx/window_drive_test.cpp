@@ -172,7 +172,7 @@ TEST(DrivingWindow, TheFiveCarsSideBySide) {
         content::CarOptions o;
         o.use = content::CarOptions::Use::Showroom;
         o.position = {float(i - 2) * 3.6f, 0, 0};
-        o.yaw = 145.0f;  // facing the camera, three-quarter view
+        o.yaw = 35.0f;  // towards the camera, three-quarter view
         o.policeLightsOn = true;
         content::BuildCar(i, (i + 1) % int(content::CarColors().size()), o);
     }
