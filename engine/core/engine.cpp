@@ -194,6 +194,7 @@ GameObject* Engine::Instantiate(const GameObject& original, GameObject* parent, 
         for (auto& c : o->components_) {
             c->RemapRefs(map);
             pending_.push_back(c.get());
+            ++listVersion_;
         }
         for (Transform* ch : o->transform.children_) stack.push_back(ch->owner_);
     }
@@ -210,6 +211,7 @@ void Engine::AwakeTree(GameObject& obj) {
 void Engine::OnAttached(Component* c) {
     if (c->owner_->template_) return;
     pending_.push_back(c);
+    ++listVersion_;
     if (building_) return;
     if (c->owner_->activeInHierarchy_) {
         c->awoken_ = true;
@@ -325,6 +327,7 @@ void Engine::DestroyNow(GameObject* obj) {
     auto isOwned = [obj](Component* c) { return c->owner_ == obj; };
     std::erase_if(live_, isOwned);
     std::erase_if(pending_, isOwned);
+    ++listVersion_;
     std::erase_if(toStart_, isOwned);
     std::erase(destroyQueue_, obj);
     auto it = std::find_if(objects_.begin(), objects_.end(), [obj](auto& p) { return p.get() == obj; });
@@ -345,8 +348,10 @@ void Engine::FlushDestroys() {
         DestroyNow(o);
     }
     // Components destroyed on their own: drop them from the lists and from their objects.
+    const size_t before = live_.size() + pending_.size();
     std::erase_if(live_, [](Component* c) { return c->destroyed(); });
     std::erase_if(pending_, [](Component* c) { return c->destroyed(); });
+    if (live_.size() + pending_.size() != before) ++listVersion_;
     std::erase_if(toStart_, [](Component* c) { return c->destroyed(); });
     for (auto& o : objects_)
         std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed(); });
@@ -491,6 +496,7 @@ void Engine::RunRoutines() {
 
 void Engine::MergePending() {
     if (pending_.empty()) return;
+    ++listVersion_;
     for (Component* c : pending_) {
         if (c->destroyed()) continue;
         int order = c->ExecutionOrder();

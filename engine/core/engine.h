@@ -6,6 +6,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -69,18 +71,15 @@ public:
 
     template <class T>
     T* FindObjectOfType() const {
-        for (Component* c : live_)
-            if (auto* t = dynamic_cast<T*>(c); t && Findable(*c)) return t;
-        for (Component* c : pending_)
-            if (auto* t = dynamic_cast<T*>(c); t && Findable(*c)) return t;
+        for (Component* c : OfType<T>())
+            if (Findable(*c)) return dynamic_cast<T*>(c);
         return nullptr;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
-        for (const auto* list : {&live_, &pending_})
-            for (Component* c : *list)
-                if (auto* t = dynamic_cast<T*>(c); t && Findable(*c)) out.push_back(t);
+        for (Component* c : OfType<T>())
+            if (Findable(*c)) out.push_back(dynamic_cast<T*>(c));
         return out;
     }
     GameObject* FindWithTag(std::string_view tag) const;
@@ -160,6 +159,24 @@ private:
         double due;
     };
 
+    // The components of type T in the lists' order, kept until a component is added, merged or
+    // removed: services look up cameras and canvases every frame.
+    struct TypeSlot {
+        uint64_t version = ~0ull;
+        std::vector<Component*> items;
+    };
+    template <class T>
+    const std::vector<Component*>& OfType() const {
+        TypeSlot& slot = typeCache_[std::type_index(typeid(T))];
+        if (slot.version != listVersion_) {
+            slot.items.clear();
+            for (const auto* list : {&live_, &pending_})
+                for (Component* c : *list)
+                    if (dynamic_cast<T*>(c)) slot.items.push_back(c);
+            slot.version = listVersion_;
+        }
+        return slot.items;
+    }
     bool Findable(const Component& c) const {
         return !c.destroyed() && !c.owner_->template_ && c.owner_->activeInHierarchy_;
     }
@@ -190,6 +207,8 @@ private:
     std::vector<Component*> live_;     // sorted by execution order
     std::vector<Component*> pending_;  // attached since the last merge
     std::vector<Component*> toStart_;  // merged but not yet started
+    uint64_t listVersion_ = 0;         // bumped whenever live_ or pending_ change
+    mutable std::unordered_map<std::type_index, TypeSlot> typeCache_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Invocation> invokes_;
