@@ -165,9 +165,12 @@ struct Autopilot::Driver {
         cam->CarAccelBack(brake > 0 ? -brake : 0.0f);
         cam->CarHandBrake(hold);
         lastSteer = steer;
-        if (cam->v_Control == VehicleCamera::vehicleConrtrol::TiltControl) {
-            if (input) input->SetAcceleration({steer, 0, 0});
+        if (cam->v_Control == VehicleCamera::vehicleConrtrol::TiltControl && input) {
+            input->SetAcceleration({steer, 0, 0});
         } else {
+            // No scripted tilt (a windowed run reads the real device): steer with the buttons
+            // for this run, without changing the stored choice.
+            cam->v_Control = VehicleCamera::vehicleConrtrol::ButtonsControl;
             cam->CarSteer(steer);
         }
     }
