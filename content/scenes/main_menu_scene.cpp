@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "content/cars/car_catalogue.h"
 #include "content/scenes/scene_registry.h"
+#include "engine/prefs/prefs.h"
+#include "game/core/pref_keys.h"
 #include "engine/render/components.h"
 #include "engine/tween/tween.h"
 #include "game/core/loading.h"
@@ -48,25 +51,20 @@ constexpr Color kRed{0.86f, 0.26f, 0.22f, 1};
 constexpr Color kSteel{0.34f, 0.38f, 0.44f, 1};
 constexpr Color kGold{1.0f, 0.83f, 0.2f, 1};
 
-// The garage's paints, by colour index; the last is white, whose stickers turn dark.
-const std::vector<Color> kPaints{
-    {0.80f, 0.10f, 0.10f}, {0.12f, 0.32f, 0.80f}, {0.95f, 0.78f, 0.10f},
-    {0.12f, 0.55f, 0.25f}, {0.08f, 0.08f, 0.09f}, {0.95f, 0.95f, 0.95f},
-};
-const std::vector<int> kPaintPrices{1000, 1500, 2000, 2500, 3000, 3500};
+// One price per paint of the game's colour list (the mission paints the car from the same list):
+// 1000 for the first, 500 more for each after it.
+int PaintPrice(size_t colorIndex) { return 1000 + 500 * int(colorIndex); }
 
-struct ShowCarSpec {
-    const char* name;
-    float length, width, height;
-    Color paint;
-    float speed, handling, braking, acceleration;  // statistics panel, 0..1
+// The statistics panel of each of the game's cars, 0..1.
+struct CarStats {
+    float speed, handling, braking, acceleration;
 };
-const std::vector<ShowCarSpec> kShowCars{
-    {"Hatch", 3.8f, 1.75f, 1.50f, {0.80f, 0.10f, 0.10f}, 0.45f, 0.80f, 0.60f, 0.50f},
-    {"Sedan", 4.5f, 1.80f, 1.42f, {0.12f, 0.32f, 0.80f}, 0.60f, 0.65f, 0.65f, 0.55f},
-    {"Coupe", 4.3f, 1.85f, 1.30f, {0.95f, 0.78f, 0.10f}, 0.75f, 0.70f, 0.70f, 0.70f},
-    {"Estate", 4.7f, 1.85f, 1.52f, {0.12f, 0.55f, 0.25f}, 0.65f, 0.55f, 0.80f, 0.60f},
-    {"Sport", 4.4f, 1.95f, 1.20f, {0.98f, 0.45f, 0.05f}, 0.95f, 0.85f, 0.85f, 0.95f},
+const CarStats kCarStats[content::kCarCount] = {
+    {0.45f, 0.80f, 0.60f, 0.50f},  // hatchback
+    {0.60f, 0.65f, 0.65f, 0.55f},  // saloon
+    {0.55f, 0.50f, 0.60f, 0.65f},  // pickup
+    {0.85f, 0.70f, 0.80f, 0.85f},  // police
+    {0.95f, 0.85f, 0.85f, 0.95f},  // sports
 };
 
 // ---- pictures painted at start-up ----
@@ -281,37 +279,33 @@ GameObject* MeshObject(const std::string& name, GameObject* parent, engine::Mesh
     return obj;
 }
 
-struct ShowCar {
-    GameObject* root = nullptr;
-    GameObject* body = nullptr;
-};
-
-ShowCar BuildShowCar(const ShowCarSpec& spec, GameObject* parent, const engine::MaterialPtr& glass,
-                     const engine::MaterialPtr& trim, const engine::MaterialPtr& tyre,
-                     const std::vector<engine::MaterialPtr>& stickerMats) {
-    ShowCar car;
-    car.root = engine::CreateObject(spec.name, parent);
-    auto paint = engine::Material::Create(std::string(spec.name) + "_paint", spec.paint);
-    paint->smoothness = 0.75f;
-    car.body = MeshObject("Body", car.root, engine::shapes::CarBody(spec.length, spec.width, spec.height),
-                          {paint, glass, trim}, {0, 0, 0});
-    const float wheelR = 0.34f, axle = spec.length * 0.5f - 0.78f, track = spec.width * 0.5f - 0.12f;
-    auto wheel = engine::shapes::Cylinder(wheelR, 0.26f, 20);
-    int n = 0;
-    for (float z : {axle, -axle})
-        for (float x : {track, -track})
-            MeshObject("Wheel" + std::to_string(n++), car.root, wheel, {tyre}, {x, wheelR, z}, {0, 0, 90});
-    if (!stickerMats.empty()) {
-        auto* stickers = car.root->AddComponent<Stickers>();
-        stickers->matList = stickerMats;
-        auto stripe = engine::shapes::Box({0.02f, 0.12f, spec.length * 0.6f});
-        for (float side : {1.0f, -1.0f}) {
-            auto* s = MeshObject(side > 0 ? "StickerRight" : "StickerLeft", car.root, stripe, {stickerMats[0]},
-                                 {side * (spec.width * 0.5f + 0.012f), 0.62f * spec.height / 1.45f, 0});
-            stickers->stickersList.push_back(s->GetComponent<engine::MeshRenderer>());
-        }
-    }
+// One of the game's cars for show (body, wheels, lamps), standing on `parent` at `at` (world).
+content::BuiltCar ShowCar(int index, int colorIndex, GameObject* parent, Vec3 at, float yaw) {
+    content::CarOptions o;
+    o.use = content::CarOptions::Use::Showroom;
+    o.position = at;
+    o.yaw = yaw;
+    o.tag = "Untagged";
+    o.layer = 0;
+    content::BuiltCar car = content::BuildCar(index, colorIndex, o);
+    car.root->transform.SetParent(&parent->transform, true);
     return car;
+}
+
+// Side stripes that follow the paint: material 0 on every colour but 5, material 1 on colour 5.
+void AddStickers(const content::BuiltCar& car, const std::vector<engine::MaterialPtr>& mats) {
+    // The body's box in the car's own space (the car is built square to the world).
+    const engine::Bounds b = car.body->bounds();
+    const Vec3 centre = car.root->transform.InverseTransformPoint(b.center);
+    const Vec3 half = b.extents;
+    auto* stickers = car.root->AddComponent<Stickers>();
+    stickers->matList = mats;
+    auto stripe = engine::shapes::Box({0.02f, 0.1f, half.z * 1.1f});
+    for (float side : {1.0f, -1.0f}) {
+        auto* s = MeshObject(side > 0 ? "StickerRight" : "StickerLeft", car.root, stripe, {mats[0]},
+                             {centre.x + side * (half.x + 0.01f), centre.y - half.y * 0.15f, centre.z});
+        stickers->stickersList.push_back(s->GetComponent<engine::MeshRenderer>());
+    }
 }
 
 void BuildRoom(GameObject* parent, Vec3 centre, Color wall) {
@@ -360,18 +354,16 @@ void Lamp(const std::string& name, GameObject* parent, Vec3 pos, Color color, fl
 struct World {
     GameObject* mainCam = nullptr;
     GameObject* showroom = nullptr;
-    std::vector<ShowCar> garageCars;
+    std::vector<content::BuiltCar> garageCars;
     std::vector<engine::MaterialPtr> stickerMats;
 };
 
 World BuildWorld() {
     World w;
-    auto glass = engine::Material::Create("glass", {0.12f, 0.16f, 0.2f});
-    glass->smoothness = 0.9f;
-    auto trim = engine::Material::Create("trim", Color::White());  // vertex colours carry the trim
     auto tyre = engine::Material::Create("tyre", {0.07f, 0.07f, 0.08f});
-    w.stickerMats = {engine::Material::Create("stickers", {0.97f, 0.97f, 0.97f}),
-                     engine::Material::Create("stickers_on_white", {0.1f, 0.1f, 0.12f})};
+    // Orange stripes show on every paint but green (colour 5), which gets white ones.
+    w.stickerMats = {engine::Material::Create("stickers", {1.0f, 0.5f, 0.08f}),
+                     engine::Material::Create("stickers_on_green", {0.97f, 0.97f, 0.97f})};
 
     auto* sunObj = engine::CreateObject("Sun");
     sunObj->transform.SetEulerAngles({50, -30, 0});
@@ -386,18 +378,17 @@ World BuildWorld() {
     auto* workshop = engine::CreateObject("Workshop");
     BuildRoom(workshop, {0, 0, 0}, {0.42f, 0.45f, 0.5f});
     BuildTurntable("ShowStand", workshop, {0, 0, 0});
-    ShowCar deco = BuildShowCar(kShowCars[2], workshop, glass, trim, tyre, {});
+    content::BuiltCar deco = ShowCar(content::kCarCount - 1, 0, workshop, {0, 0.2f, 0}, 0);
     deco.root->name = "ShowCar";
-    deco.root->transform.localPosition = {0, 0.2f, 0};
     auto* turn = deco.root->AddComponent<engine::TweenRotation>();
     turn->from = {0, 0, 0};
     turn->to = {0, 360, 0};
     turn->duration = 16;
     turn->style = engine::TweenStyle::Loop;
     auto* paintJob = deco.root->AddComponent<CarColorChange>();
-    paintJob->bodyMesh = deco.body->GetComponent<engine::MeshRenderer>();
-    for (size_t i = 0; i < kPaints.size(); ++i) {
-        auto m = engine::Material::Create("show_paint_" + std::to_string(i), kPaints[i]);
+    paintJob->bodyMesh = deco.body;
+    for (size_t i = 0; i < content::CarColors().size(); ++i) {
+        auto m = engine::Material::Create("show_paint_" + std::to_string(i), content::CarColors()[i]);
         m->smoothness = 0.75f;
         paintJob->CarColorList.push_back(m);
     }
@@ -417,9 +408,12 @@ World BuildWorld() {
     GameObject* table = BuildTurntable("Turntable", w.showroom, at);
     // Swipes turn the car; untouched it turns about 4 degrees a second.
     table->AddComponent<CharacterRotation>()->speed = 40.0f;
-    for (const auto& spec : kShowCars) {
-        ShowCar car = BuildShowCar(spec, table, glass, trim, tyre, w.stickerMats);
-        car.root->transform.localPosition = {0, 0.1f, 0};
+    // Every car starts in the colour the mission would paint it now.
+    const int paint = std::clamp(engine::Prefs::GetInt(PrefKeys::SelectedVehicleColor, 0), 0,
+                                 int(content::CarColors().size()) - 1);
+    for (int i = 0; i < content::kCarCount; ++i) {
+        content::BuiltCar car = ShowCar(i, paint, table, at + Vec3(0, 0.2f, 0), 0);
+        AddStickers(car, w.stickerMats);  // while it still stands square to the world
         car.root->transform.SetLocalEulerAngles({0, 35, 0});
         w.garageCars.push_back(car);
     }
@@ -608,24 +602,23 @@ void BuildMainMenuScene() {
     On(left, garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Left"); });
     On(right, garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Right"); });
 
-    for (size_t i = 0; i < kShowCars.size(); ++i) {
-        const ShowCar& car = world.garageCars[i];
+    for (size_t i = 0; i < world.garageCars.size(); ++i) {
+        const content::BuiltCar& car = world.garageCars[i];
         garage->vehicleList.push_back(car.root);
-        garage->vehicleBodyList.push_back(car.body);
+        garage->vehicleBodyList.push_back(&car.body->gameObject());
         const int index = int(i);
-        Button* choose = MenuButton("VehicleButton" + std::to_string(i), cars, kShowCars[i].name,
-                                    {-380.0f + 190.0f * float(i), 235}, {170, 58}, kPanelLight, 26);
+        Button* choose = MenuButton("VehicleButton" + std::to_string(i), cars, content::CarName(int(i)),
+                                    {-380.0f + 190.0f * float(i), 235}, {180, 58}, kPanelLight, 24);
         On(choose, garage, [index](VehicleSelection& g) { g.DirectVehicleShow(index); });
         Image* lock = Icon("VehicleLowerLock" + std::to_string(i), &choose->gameObject(), "Lock", {70, 22}, {30, 30}, kGold);
         garage->vehicle_LowerLockList.push_back(&lock->gameObject());
 
         // Statistics of this vehicle.
         auto* stats = &Panel("Stats" + std::to_string(i), cars, {-450, -70}, {300, 170})->gameObject();
-        Label("StatsTitle", stats, kShowCars[i].name, {0, 62}, {260, 40}, 28, kOrange, true);
-        const std::pair<const char*, float> rows[] = {{"Speed", kShowCars[i].speed},
-                                                      {"Handling", kShowCars[i].handling},
-                                                      {"Braking", kShowCars[i].braking},
-                                                      {"Acceleration", kShowCars[i].acceleration}};
+        Label("StatsTitle", stats, content::CarName(int(i)), {0, 62}, {260, 40}, 28, kOrange, true);
+        const CarStats& st = kCarStats[i];
+        const std::pair<const char*, float> rows[] = {
+            {"Speed", st.speed}, {"Handling", st.handling}, {"Braking", st.braking}, {"Acceleration", st.acceleration}};
         for (int r = 0; r < 4; ++r) {
             const float y = 24.0f - 30.0f * float(r);
             Text* name = Label("StatName", stats, rows[r].first, {-70, y}, {140, 28}, 20);
@@ -653,10 +646,11 @@ void BuildMainMenuScene() {
     Image* ring = Icon("SwatchRing", cars, "CircleOutline", {0, 0}, {82, 82}, Color::White());
     ring->gameObject().SetActive(false);
     engine::Ref<GameObject> ringRef(&ring->gameObject());
-    for (size_t c = 0; c < kPaints.size(); ++c) {
+    const std::vector<Color>& paints = content::CarColors();
+    for (size_t c = 0; c < paints.size(); ++c) {
         const int index = int(c);
         const Vec2 at{-225.0f + 90.0f * float(c), -240};
-        Button* swatch = IconButton("ColorSwatch" + std::to_string(c), cars, "Circle", at, {64, 64}, kPaints[c]);
+        Button* swatch = IconButton("ColorSwatch" + std::to_string(c), cars, "Circle", at, {64, 64}, paints[c]);
         On(swatch, garage, [index](VehicleSelection& g) { g.ColorClicked(index); });
         swatch->onClick.AddListener([ringRef, at] {
             if (!ringRef) return;
@@ -664,13 +658,14 @@ void BuildMainMenuScene() {
             ringRef->SetActive(true);
         });
         Button* buy = MenuButton("ColorBuyButton" + std::to_string(c), &swatch->gameObject(),
-                                 std::to_string(kPaintPrices[c]), {0, -52}, {84, 34}, kGreen, 20);
+                                 std::to_string(PaintPrice(c)), {0, -52}, {84, 34}, kGreen, 20);
         On(buy, garage, [index](VehicleSelection& g) { g.ColorBuyBtnClicked(index); });
-        garage->vehicleColorList.push_back(kPaints[c]);
+        garage->vehicleColorList.push_back(paints[c]);
         garage->ColorList.push_back(&swatch->gameObject());
         garage->ColorBtnList.push_back(&buy->gameObject());
     }
-    garage->colorPriceList = kPaintPrices;
+    garage->colorPriceList.clear();
+    for (size_t c = 0; c < paints.size(); ++c) garage->colorPriceList.push_back(PaintPrice(c));
 
     Button* garageContinue = MenuButton("GarageContinueButton", cars, "Continue", {480, -250}, {250, 86}, kOrange, 36);
     garage->continueBtn = &garageContinue->gameObject();

@@ -1,4 +1,5 @@
 // The "MainMenu" scene as a player goes through it: mode, level, garage, Continue, loading.
+#include "content/cars/car_catalogue.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/platform/build_settings.h"
 #include "game/core/constants.h"
@@ -73,8 +74,8 @@ TEST_F(MenuScene, FromPlayThroughModeLevelAndGarageIntoTheMission) {
     EXPECT_TRUE(Active("VehicleSelectionUI"));
     EXPECT_TRUE(Active("GarageShowroom"));
     EXPECT_FALSE(Active("MainCamera"));
-    EXPECT_TRUE(Active("Hatch"));
-    EXPECT_FALSE(Active("Sedan"));
+    EXPECT_TRUE(Active("Hatchback"));
+    EXPECT_FALSE(Active("Saloon"));
     EXPECT_FLOAT_EQ(Prefs::GetFloat(PrefKeys::Energy), 10.0f);
 
     UIController::LevelStar = 3;
@@ -123,9 +124,12 @@ TEST_F(MenuScene, GarageSellsAColourOnlyForItsFullPrice) {
     EXPECT_FALSE(Active("ColorBuyButton4"));
     ASSERT_TRUE(Click("ColorSwatch4"));
     EXPECT_EQ(Prefs::GetInt(PrefKeys::SelectedVehicleColor), 4);
+    // The paint shown is the one the mission will put on the car for that index.
+    auto* body = Obj("Hatchback")->transform.Find("Body")->gameObject().GetComponent<engine::MeshRenderer>();
+    EXPECT_EQ(body->sharedMaterial()->color, content::CarColors()[4]);
 
     ASSERT_TRUE(Click("LeftArrow"));
-    EXPECT_TRUE(Active("Sport"));
+    EXPECT_TRUE(Active("Sports"));
     EXPECT_TRUE(Active("CenterLock"));
     EXPECT_FALSE(Click("GarageContinueButton"));  // a locked car cannot start a level
     EXPECT_EQ(Obj("VehiclePrice")->GetComponent<engine::Text>()->text, "10000");
