@@ -10,6 +10,7 @@
 #include "content/cars/surfaces.h"
 #include "content/levels/level_loader.h"
 #include "content/levels/yard.h"
+#include "content/scenes/result_panels.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/motion/path_mover.h"
 #include "engine/physics/physics.h"
@@ -625,24 +626,6 @@ Button* HudButton(GameObject* parent, const std::string& name, Vec2 anchor, Vec2
     return b;
 }
 
-// A full-screen panel with a title; its buttons come with the result screens.
-GameObject* ResultPanel(GameObject* canvas, const std::string& name, const std::string& title, Color tint,
-                        const std::vector<std::string>& buttons) {
-    GameObject* panel = UiBox(name, canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
-    Stretch(panel);
-    Fill(panel, "White", {0, 0, 0, 0.55f});
-    GameObject* box = UiBox("Box", panel, {0.5f, 0.5f}, {0, 0}, {620, 420});
-    Fill(box, "RoundedPanel", kHudPanel);
-    Label(box, "Title", title, {0, 150}, {580, 70}, 44, tint);
-    float x = -float(buttons.size() - 1) * 110.0f;
-    for (const std::string& b : buttons) {
-        HudButton(box, b + "Btn", {0.5f, 0.5f}, {x, -140}, {190, 80}, b);
-        x += 220;
-    }
-    panel->SetActive(false);
-    return panel;
-}
-
 // The steering popup, also the template of the first mission's copy: its buttons call their own
 // panel's VehicleSettings.
 GameObject* ControlSettingsPanel(GameObject* canvas) {
@@ -724,17 +707,11 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     Label(crashed, "Text", "CRASHED!", {0, 200}, {600, 90}, 64, {1, 0.9f, 0.85f, 1});
     crashed->SetActive(false);
     hud->crashedImg = crashed;
-    GameObject* popup = UiBox("CrashPopUp", canvas, {0.5f, 0.5f}, {0, -20}, {640, 360});
-    Fill(popup, "RoundedPanel", kHudPanel);
-    Label(popup, "Msg", "Your car is wrecked!\nWatch a video to repair it?", {0, 70}, {600, 140}, 30);
-    HudButton(popup, "ReviveBtn", {0.5f, 0.5f}, {-130, -110}, {220, 84}, "REPAIR");
-    HudButton(popup, "BackBtn", {0.5f, 0.5f}, {130, -110}, {220, 84}, "GIVE UP");
-    popup->SetActive(false);
-    hud->crashPopUp = popup;
-
-    hud->pause = ResultPanel(canvas, "PausePanel", "Paused", kHudText, {"Home", "Replay", "Resume"});
-    hud->gameOver = ResultPanel(canvas, "GameOverPanel", "Game Over", {1, 0.35f, 0.3f, 1}, {"Home", "Replay"});
-    hud->levelComplete = ResultPanel(canvas, "LevelCompletePanel", "Car Delivered!", {0.4f, 1, 0.5f, 1}, {"Next"});
+    const ResultPanels panels = BuildResultPanels(canvas);
+    hud->crashPopUp = panels.crashPopUp;
+    hud->pause = panels.pause;
+    hud->gameOver = panels.gameOver;
+    hud->levelComplete = panels.levelComplete;
 }
 
 }  // namespace
