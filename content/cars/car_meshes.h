@@ -26,7 +26,7 @@ struct LoftSpec {
     };
     std::vector<Arch> arches;
 };
-engine::MeshPtr Loft(const LoftSpec& spec, const engine::Color& vertexColor = engine::Color::White());
+engine::MeshPtr Loft(const LoftSpec& shape, const engine::Color& vertexColor = engine::Color::White());
 
 // A box between two corners, painted with a vertex colour.
 engine::MeshPtr ColoredBox(const engine::Vec3& lo, const engine::Vec3& hi, const engine::Color& c);
