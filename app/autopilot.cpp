@@ -95,6 +95,40 @@ struct Path {
     }
 };
 
+// Rounds the sharp corners of a route with arcs the car can drive (radius `r`, less where the
+// straights around a corner are short), so a long car starts its turn early enough.
+std::vector<Vec3> RoundCorners(const std::vector<Vec3>& in, float r) {
+    if (in.size() < 3) return in;
+    std::vector<Vec3> out{Flat(in.front())};
+    for (size_t i = 1; i + 1 < in.size(); ++i) {
+        Vec3 a = Flat(in[i - 1]), p = Flat(in[i]), b = Flat(in[i + 1]);
+        Vec3 d1 = p - a, d2 = b - p;
+        float l1 = glm::length(d1), l2 = glm::length(d2);
+        if (l1 < 1e-3f || l2 < 1e-3f) continue;
+        d1 /= l1, d2 /= l2;
+        float turn = std::acos(std::clamp(glm::dot(d1, d2), -1.0f, 1.0f));
+        if (turn < 0.35f) {  // gentle bends (weaves round cones) stay as they are
+            out.push_back(p);
+            continue;
+        }
+        float t = std::min({r * std::tan(turn * 0.5f), l1 * 0.5f, l2 * 0.5f});
+        float radius = t / std::tan(turn * 0.5f);
+        Vec3 start = p - d1 * t;
+        float side = (d1.x * d2.z - d1.z * d2.x) > 0 ? 1.0f : -1.0f;  // which way the turn goes
+        Vec3 normal = Vec3{-d1.z, 0, d1.x} * side;
+        Vec3 centre = start + normal * radius;
+        const int steps = std::max(3, int(turn / 0.15f));
+        for (int k = 0; k <= steps; ++k) {
+            float ang = turn * float(k) / float(steps);
+            Vec3 from = start - centre;
+            float c = std::cos(ang * side), sn = std::sin(ang * side);
+            out.push_back(centre + Vec3{from.x * c - from.z * sn, 0, from.x * sn + from.z * c});
+        }
+    }
+    out.push_back(Flat(in.back()));
+    return out;
+}
+
 // The mode's route legs, or a way planned through the road network when the car is elsewhere.
 std::vector<Vec3> LegFor(const content::levels::LevelData& level, int leg, const Vec3& carPos, float carYaw,
                          const Vec3* arrowTarget) {
@@ -136,12 +170,12 @@ struct Autopilot::Driver {
     float s = 0;
     double stuckSince = -1, reverseUntil = -1;
     float lastSteer = 0;
+    float wheelBase = 2.7f, rearAxle = -1.3f, turnRadius = 6.0f;
 
     static constexpr float kCruise = 11.0f;    // m/s on straights
     static constexpr float kLateral = 3.0f;    // m/s² in corners
     static constexpr float kBrake = 3.5f;      // m/s² planned deceleration
     static constexpr float kArrive = 3.0f;     // m/s entering a bay or the pad
-    static constexpr float kWheelBase = 2.7f;
 
     void Bind() {
         hud = FindObjectOfType<UIManager>();
@@ -156,6 +190,15 @@ struct Autopilot::Driver {
         size_t idx = size_t((mode - 1) * 10 + (lvl - 1));
         level = idx < all.size() ? &all[idx] : nullptr;
         leg = -1;
+        // The car's own geometry: how far apart the axles are and how tight it can turn.
+        if (VehicleControl* vc = control.get(); vc && car) {
+            float front = 0, back = 0;
+            if (auto* fr = vc->carWheels.wheels.frontRight.get()) front = fr->transform.localPosition.z;
+            if (auto* br = vc->carWheels.wheels.backRight.get()) back = br->transform.localPosition.z;
+            if (front - back > 1.0f) wheelBase = front - back, rearAxle = back;
+            float lock = std::max(5.0f, vc->carSetting.maxSteerAngle) * kDeg2Rad;
+            turnRadius = std::max(6.0f, 1.25f * wheelBase / std::tan(lock));
+        }
     }
 
     void Controls(float throttle, float brake, float steer, bool hold) {
@@ -248,7 +291,7 @@ struct Autopilot::Driver {
                 arrow = pc->target->transform.position();
                 arrowPtr = &arrow;
             }
-            path.Set(LegFor(*level, leg, pos, yaw, arrowPtr));
+            path.Set(RoundCorners(LegFor(*level, leg, pos, yaw, arrowPtr), turnRadius));
             s = path.Project(pos, 0, 12);
         }
         if (path.empty()) {
@@ -276,12 +319,12 @@ struct Autopilot::Driver {
 
         // Pure pursuit from the rear axle.
         const float look = std::clamp(2.5f + 0.55f * std::fabs(v), 4.0f, 10.0f);
-        Vec3 rear = pos - fwd * 1.3f;
+        Vec3 rear = pos + fwd * rearAxle;
         Vec3 aim = path.At(s + look) - rear;
         Vec3 right{fwd.z, 0, -fwd.x};
         float alpha = std::atan2(glm::dot(aim, right), glm::dot(aim, fwd));
         float dist = std::max(1.0f, glm::length(aim));
-        float delta = std::atan(2.0f * kWheelBase * std::sin(alpha) / dist) * kRad2Deg;
+        float delta = std::atan(2.0f * wheelBase * std::sin(alpha) / dist) * kRad2Deg;
         const float units = std::fabs(v) * 2.7f;
         const float maxSteer = std::max(1.0f, vc->carSetting.maxSteerAngle);
         const float reduce = std::max(1.0f, Clamp(units / maxSteer, 1.0f, maxSteer));

@@ -216,6 +216,33 @@ float LegDistance(const LevelData& lv, const Vec3& p) {
     return best;
 }
 
+// Whether every leg that passes within `near` metres of p has run straight for `before` metres up
+// to that point and goes on straight for `after`: a car that has just turned or swerved is not
+// yet back on its line, so nothing stands beside the road there.
+bool SettledBeside(const LevelData& lv, const Vec3& p, float near, float before, float after, int skipLeg = -1) {
+    for (int li = 0; li < int(lv.route.size()); ++li) {
+        if (li == skipLeg) continue;
+        const auto& leg = lv.route[size_t(li)];
+        std::vector<float> cum(leg.size(), 0.0f);
+        for (size_t i = 1; i < leg.size(); ++i) cum[i] = cum[i - 1] + glm::length(leg[i] - leg[i - 1]);
+        for (size_t i = 1; i < leg.size(); ++i) {
+            Vec3 a = leg[i - 1], ab = leg[i] - a;
+            float l2 = glm::dot(ab, ab);
+            if (l2 < 1e-6f) continue;
+            float t = std::clamp(glm::dot(Flat(p) - a, ab) / l2, 0.0f, 1.0f);
+            if (glm::length(Flat(p) - (a + ab * t)) > near) continue;
+            float at = cum[i - 1] + t * std::sqrt(l2);
+            for (size_t k = 1; k + 1 < leg.size(); ++k) {
+                if (cum[k] < at - before || cum[k] > at + after) continue;
+                Vec3 d1 = glm::normalize(leg[k] - leg[k - 1]), d2 = glm::normalize(leg[k + 1] - leg[k]);
+                if (std::acos(std::clamp(glm::dot(d1, d2), -1.0f, 1.0f)) > 0.05f) return false;
+            }
+            if (at < before && &leg != &lv.route.front()) return false;  // just out of a bay
+        }
+    }
+    return true;
+}
+
 // Whether the hurdles already placed still clear every leg (after a leg was reshaped).
 bool PlacedHurdlesClear(const LevelData& lv) {
     for (const Hurdle& h : lv.hurdles)
@@ -238,7 +265,7 @@ bool HurdleFits(const LevelData& lv, const Hurdle& h, const std::vector<Vec3>& p
     for (const Hurdle& o : lv.hurdles)
         if (glm::length(Flat(o.position - h.position)) < 2.0f) return false;
     for (const Vec3& p : protectedPts)
-        if (glm::length(Flat(p - h.position)) < 4.0f) return false;
+        if (glm::length(Flat(p - h.position)) < 6.5f) return false;
     return true;
 }
 
@@ -362,7 +389,7 @@ LevelData GenerateLevel(int mode, int level) {
         bool fits = true;
         for (int k = 0; k < cones; ++k) {
             Hurdle h{HurdleKind::Cone, run.a + run.dir * (u0 + gap * float(k)) - RightOf(run.dir) * lane, 0};
-            if (!HurdleFits(lv, h, keepClear)) fits = false;
+            if (!HurdleFits(lv, h, keepClear) || !SettledBeside(lv, h.position, 4.5f, 24.0f, 6.0f, run.leg)) fits = false;
             added.push_back(h);
         }
         if (!fits || !PlacedHurdlesClear(lv)) {
@@ -424,10 +451,11 @@ LevelData GenerateLevel(int mode, int level) {
     // Shoulder cones and crates at the road's edge beside the route.
     int shoulder = 2 + d / 3;
     for (int tries = 0; tries < 200 && shoulder > 0; ++tries) {
-        auto runs = LaneRuns(lv.route, 30);
+        auto runs = LaneRuns(lv.route, 40);
         if (runs.empty()) break;
         const LaneRun& run = runs[size_t(rng.Below(int(runs.size())))];
-        float u = 12 + rng.Unit() * (run.length - 24);
+        // Well after the corner a run starts from: a long car is still settling out of a turn.
+        float u = 24 + rng.Unit() * (run.length - 36);
         Vec3 at = run.a + run.dir * u;
         if (NearJunction(at, 3)) continue;
         Hurdle h;
@@ -437,7 +465,7 @@ LevelData GenerateLevel(int mode, int level) {
         float side = h.kind == HurdleKind::Cone ? kerb - y::kLaneOffset : -(kerb + y::kLaneOffset);
         h.position = at + RightOf(run.dir) * side;
         h.yaw = y::YawOf(run.dir);
-        if (!HurdleFits(lv, h, keepClear)) continue;
+        if (!HurdleFits(lv, h, keepClear) || !SettledBeside(lv, h.position, 4.5f, 24.0f, 6.0f)) continue;
         lv.hurdles.push_back(h);
         --shoulder;
     }
@@ -457,10 +485,10 @@ LevelData GenerateLevel(int mode, int level) {
         if (clear) lv.stars.push_back(p);
     }
 
-    // Rings: one every 16-26 m on the straight lane runs, clear of crossings.
-    for (const LaneRun& run : LaneRuns(lv.route, 20)) {
-        float next = 9 + rng.Unit() * 4;
-        for (float u = next; u < run.length - 9; u += 1) {
+    // Rings: one every 14-22 m on the straight lane runs, clear of crossings.
+    for (const LaneRun& run : LaneRuns(lv.route, 16)) {
+        float next = 7 + rng.Unit() * 3;
+        for (float u = next; u < run.length - 7; u += 1) {
             if (u < next) continue;
             Vec3 p = run.a + run.dir * u;
             if (NearCrossing(p, 1)) continue;
@@ -468,12 +496,12 @@ LevelData GenerateLevel(int mode, int level) {
             for (const Hurdle& h : lv.hurdles)
                 if (glm::length(Flat(h.position - p)) < 6) clear = false;
             for (const Placed& r : lv.rings)
-                if (glm::length(r.position - p) < 12) clear = false;
+                if (glm::length(r.position - p) < 10) clear = false;
             for (const Vec3& st : lv.stars)
                 if (glm::length(st - p) < 7) clear = false;
             if (!clear) continue;
             lv.rings.push_back({p, y::YawOf(run.dir)});
-            next = u + 16 + rng.Unit() * 10;
+            next = u + 14 + rng.Unit() * 8;
         }
     }
 

@@ -75,3 +75,20 @@ TEST_F(MissionTest, AutopilotGoesFromTheSplashToTheMissionAndReports) {
     EXPECT_GT(m["simulated_seconds"].get<double>(), 30.0);
     EXPECT_TRUE(m.contains("cash_after"));
 }
+
+// Every car of the garage, on the hardest level: the longer and wider ones turn wider, and the
+// second one starts from its own place in the yard rather than the mode's start point.
+class EveryCar : public MissionTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryCar, AutopilotCompletesTheHardestLevel) {
+    engine::Prefs::SetInt(PrefKeys::SelectedVehicle, GetParam());
+    StartMission(3, 10);
+    ASSERT_EQ(manager->CarIndex, GetParam());
+    auto& bot = wrenchway::StartAutopilot(eng, 3, 10);
+    for (int i = 0; i < 60 * 700 && !bot.done(); ++i) eng.Frame();
+    ASSERT_EQ(bot.missions().size(), 1u);
+    EXPECT_EQ(bot.missions()[0].outcome, "complete") << bot.Report().dump();
+    EXPECT_EQ(bot.missions()[0].tasks, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cars, EveryCar, ::testing::Values(1, 2, 3, 4));
