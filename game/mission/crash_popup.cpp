@@ -43,8 +43,10 @@ void CrashPopUP::RestartGame() {
     gameObject().SetActive(false);
     if (uiManager && uiManager->crashedImg) uiManager->crashedImg->SetActive(false);
     if (vehicleCamera) vehicleCamera->isEndingPoint = false;
-    if (auto* player = engine::FindObjectOfType<PlayerController>())
+    if (auto* player = engine::FindObjectOfType<PlayerController>()) {
+        player->IgnoreHurdlesFor(1.5f);
         if (auto* body = player->GetComponent<engine::Rigidbody>()) body->isKinematic = false;
+    }
     if (uiManager && uiManager->vehiclesBtn) uiManager->vehiclesBtn->SetActive(true);
 }
 

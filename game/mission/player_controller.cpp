@@ -173,8 +173,13 @@ void PlayerController::OnTriggerExit(Collider& other) {
         if (TweenRotation* door = level ? level->PaintDoorObj.get() : nullptr) door->PlayReverse();
 }
 
+void PlayerController::IgnoreHurdlesFor(float seconds) {
+    hurdlesIgnoredUntil_ = engine::Time::timeSinceLevelLoad() + seconds;
+}
+
 void PlayerController::OnCollisionEnter(const Collision& collision) {
     if (!collision.collider || collision.gameObject().tag != "Hurdles") return;
+    if (engine::Time::timeSinceLevelLoad() < hurdlesIgnoredUntil_) return;
     ui_manager = FindObjectOfType<UIManager>();
     UIManager* hud = ui_manager.get();
     if (hud) hud->VideoPopUpDelay();

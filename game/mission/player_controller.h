@@ -30,6 +30,9 @@ public:
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
     void OnCollisionEnter(const engine::Collision& collision) override;
+    // A revived car still touches the hurdle that wrecked it; the first contacts after the
+    // revive must not wreck it again.
+    void IgnoreHurdlesFor(float seconds);
 
     // Clears the camera's circling after the lift's first seconds.
     void LifterCameraBack();
@@ -41,4 +44,6 @@ private:
     void ReleaseInputs();
     void StopCar();
     void SetKinematic(bool on);
+
+    double hurdlesIgnoredUntil_ = -1.0;  // level time
 };

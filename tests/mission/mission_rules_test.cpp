@@ -9,6 +9,7 @@
 #include "engine/ui/ui.h"
 #include "game/core/constants.h"
 #include "game/core/pref_keys.h"
+#include "game/mission/crash_popup.h"
 #include "mission_fixture.h"
 
 using namespace engine;
@@ -299,6 +300,27 @@ TEST_F(MissionRules, EveryHurdleTouchSchedulesItsOwnCrashPopup) {
     EXPECT_FALSE(hud->crashPopUp->activeSelf());
     Seconds(0.3);
     EXPECT_TRUE(hud->crashPopUp->activeSelf());  // and again 4 s after the second
+}
+
+TEST_F(MissionRules, ARevivedCarIsNotWreckedAgainByTheHurdleItStillTouches) {
+    StartMission(1, 1);
+    GameObject* cone = CreateObject("Cone");
+    cone->tag = "Hurdles";
+    Collision hit;
+    hit.collider = cone->AddComponent<BoxCollider>();
+    player->OnCollisionEnter(hit);
+    ASSERT_TRUE(body->isKinematic);
+    Seconds(4.2);
+    auto* popup = hud->crashPopUp->GetComponent<CrashPopUP>();
+    ASSERT_NE(popup, nullptr);
+    popup->RestartGame();
+    EXPECT_FALSE(body->isKinematic);
+    player->OnCollisionEnter(hit);  // the contact it was revived in begins again
+    EXPECT_FALSE(body->isKinematic);
+    EXPECT_FALSE(hud->crashedImg->activeSelf());
+    Seconds(1.6);
+    player->OnCollisionEnter(hit);  // a fresh hit later still wrecks it
+    EXPECT_TRUE(body->isKinematic);
 }
 
 TEST_F(MissionRules, CrashingIntoARealConeWrecksTheCar) {
