@@ -289,6 +289,7 @@ void Engine::Destroy(Component* c) {
     StopRoutines(c);
     CancelInvokes(c);
     c->life_->alive = false;
+    componentsDestroyed_ = true;
     // The storage itself goes at the end of the frame, when no loop walks the lists.
     (void)owner;
 }
@@ -348,6 +349,8 @@ void Engine::FlushDestroys() {
         DestroyNow(o);
     }
     // Components destroyed on their own: drop them from the lists and from their objects.
+    if (!componentsDestroyed_) return;
+    componentsDestroyed_ = false;
     const size_t before = live_.size() + pending_.size();
     std::erase_if(live_, [](Component* c) { return c->destroyed(); });
     std::erase_if(pending_, [](Component* c) { return c->destroyed(); });
@@ -513,6 +516,14 @@ void Engine::RunStarts() {
     for (int guard = 0; guard < 8; ++guard) {
         MergePending();
         if (toStart_.empty()) break;
+        // Most waiting components sit on inactive objects; without one ready there is no sorting.
+        bool ready = false;
+        for (Component* c : toStart_)
+            if (!c->destroyed() && !c->started_ && c->awoken_ && c->isActiveAndEnabled()) {
+                ready = true;
+                break;
+            }
+        if (!ready) break;
         // In execution order; components still inactive wait in the list.
         std::vector<Component*> batch;
         batch.swap(toStart_);

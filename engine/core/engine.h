@@ -208,6 +208,7 @@ private:
     std::vector<Component*> pending_;  // attached since the last merge
     std::vector<Component*> toStart_;  // merged but not yet started
     uint64_t listVersion_ = 0;         // bumped whenever live_ or pending_ change
+    bool componentsDestroyed_ = false; // Destroy(Component*) since the last flush
     mutable std::unordered_map<std::type_index, TypeSlot> typeCache_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
