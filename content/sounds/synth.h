@@ -124,7 +124,7 @@ struct Svf {
     float Hp(float x, float hz, float q, float rate) { return Run(x, hz, q, rate).high; }
 };
 
-// Two-pole resonator with unity gain at DC (the classic formant-synthesis element).
+// Two-pole resonator with a gain of one at DC (the classic formant-synthesis element).
 struct Resonator {
     float y1 = 0, y2 = 0;
     float Run(float x, float hz, float bw, float rate) {
