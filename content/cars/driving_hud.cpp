@@ -1,5 +1,7 @@
 #include "content/cars/driving_hud.h"
 
+#include "content/scenes/scene_registry.h"
+
 #include <cmath>
 #include <string>
 
@@ -20,25 +22,9 @@ namespace {
 constexpr Color kButtonTint{0.16f, 0.18f, 0.22f, 0.72f};
 constexpr Color kLabel{0.95f, 0.96f, 0.98f, 1};
 
-GameObject* UiObject(const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
-    GameObject* o = CreateObject(name, parent);
-    auto* rt = o->AddComponent<RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->sizeDelta = size;
-    rt->SetAnchoredPosition(pos);
-    return o;
-}
-
-Image* AddImage(GameObject* o, const char* sprite, Color c) {
-    auto* img = o->AddComponent<Image>();
-    img->sprite = Sprite(sprite);
-    img->color = c;
-    return img;
-}
-
 Text* AddText(GameObject* parent, const std::string& name, const std::string& s, Vec2 pos, Vec2 size, int fontSize,
               Color c = kLabel) {
-    GameObject* o = UiObject(name, parent, {0.5f, 0.5f}, pos, size);
+    GameObject* o = CreateUiObject(name, parent, {0.5f, 0.5f}, pos, size);
     auto* t = o->AddComponent<Text>();
     t->text = s;
     t->fontSize = fontSize;
@@ -52,13 +38,13 @@ Text* AddText(GameObject* parent, const std::string& name, const std::string& s,
 // A rounded key with a label or an icon.
 Button* MakeKey(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size, const std::string& label,
             const char* icon = nullptr, float iconTurn = 0.0f) {
-    GameObject* o = UiObject(name, parent, anchor, pos, size);
+    GameObject* o = CreateUiObject(name, parent, anchor, pos, size);
     AddImage(o, "Button", kButtonTint);
     auto* b = o->AddComponent<Button>();
     b->colors.pressedColor = {0.6f, 0.85f, 1.0f, 1};
     if (icon) {
         float s = std::min(size.x, size.y) * 0.55f;
-        GameObject* ic = UiObject("Icon", o, {0.5f, 0.5f}, {0, label.empty() ? 0 : 8}, {s, s});
+        GameObject* ic = CreateUiObject("Icon", o, {0.5f, 0.5f}, {0, label.empty() ? 0 : 8}, {s, s});
         AddImage(ic, icon, kLabel)->raycastTarget = false;
         ic->transform.localRotation = EulerToQuat({0, 0, iconTurn});
     }
@@ -75,20 +61,20 @@ void Hold(Button* b, Down down, Up up) {
 
 void BuildGauges(GameObject* root, VehicleCamera* camera) {
     // Left of centre, between the steering keys and the car.
-    GameObject* gauge = UiObject("Gauges", root, {0.5f, 0.0f}, {-222, 112}, {200, 200});
+    GameObject* gauge = CreateUiObject("Gauges", root, {0.5f, 0.0f}, {-222, 112}, {200, 200});
     AddImage(gauge, "Circle", {0.05f, 0.06f, 0.08f, 0.62f})->raycastTarget = false;
-    GameObject* ring = UiObject("Dial", gauge, {0.5f, 0.5f}, {0, 0}, {194, 194});
+    GameObject* ring = CreateUiObject("Dial", gauge, {0.5f, 0.5f}, {0, 0}, {194, 194});
     AddImage(ring, "GaugeRing", {0.9f, 0.92f, 0.95f, 0.9f})->raycastTarget = false;
     // Ticks every 500 rpm where the needle will point; the top of the range in red.
     for (int rpm = 0; rpm <= 6000; rpm += 500) {
         const float turn = 175.0f - float(rpm) / 20.0f;  // degrees anticlockwise from straight up
         const float a = turn * kDeg2Rad;
-        GameObject* tick = UiObject("Tick", gauge, {0.5f, 0.5f}, {-std::sin(a) * 72.0f, std::cos(a) * 72.0f},
+        GameObject* tick = CreateUiObject("Tick", gauge, {0.5f, 0.5f}, {-std::sin(a) * 72.0f, std::cos(a) * 72.0f},
                                     {4, rpm % 1000 == 0 ? 16.0f : 9.0f});
         AddImage(tick, "White", rpm >= 4500 ? Color(1, 0.25f, 0.2f, 1) : Color(0.9f, 0.92f, 0.95f, 1))->raycastTarget = false;
         tick->transform.localRotation = EulerToQuat({0, 0, turn});
     }
-    GameObject* needle = UiObject("Needle", gauge, {0.5f, 0.5f}, {0, 0}, {15, 78});
+    GameObject* needle = CreateUiObject("Needle", gauge, {0.5f, 0.5f}, {0, 0}, {15, 78});
     needle->GetComponent<RectTransform>()->pivot = {0.5f, 16.0f / 128.0f};  // turns about its hub
     Image* needleImg = AddImage(needle, "Needle", {1.0f, 0.36f, 0.18f, 1});
     needleImg->raycastTarget = false;
@@ -97,13 +83,13 @@ void BuildGauges(GameObject* root, VehicleCamera* camera) {
     Text* gear = AddText(gauge, "Gear", "N", {0, 42}, {80, 40}, 30);
     Text* speed = AddText(gauge, "Speed", "0", {0, -42}, {130, 46}, 36);
 
-    GameObject* barBack = UiObject("BoostBar", gauge, {0.5f, 0.5f}, {8, -118}, {160, 14});
+    GameObject* barBack = CreateUiObject("BoostBar", gauge, {0.5f, 0.5f}, {8, -118}, {160, 14});
     AddImage(barBack, "White", {0.05f, 0.06f, 0.08f, 0.7f})->raycastTarget = false;
-    GameObject* barFill = UiObject("BoostFill", barBack, {0.0f, 0.5f}, {0, 0}, {160, 14});
+    GameObject* barFill = CreateUiObject("BoostFill", barBack, {0.0f, 0.5f}, {0, 0}, {160, 14});
     barFill->GetComponent<RectTransform>()->pivot = {0.0f, 0.5f};  // shrinks towards its left end
     Image* fill = AddImage(barFill, "White", {0.2f, 0.8f, 1.0f, 0.95f});
     fill->raycastTarget = false;
-    GameObject* bolt = UiObject("BoostIcon", gauge, {0.5f, 0.5f}, {-86, -118}, {22, 22});
+    GameObject* bolt = CreateUiObject("BoostIcon", gauge, {0.5f, 0.5f}, {-86, -118}, {22, 22});
     AddImage(bolt, "Bolt", {0.2f, 0.8f, 1.0f, 1})->raycastTarget = false;
 
     if (camera) {
@@ -117,7 +103,7 @@ void BuildGauges(GameObject* root, VehicleCamera* camera) {
 }  // namespace
 
 GameObject* BuildVehicleSettingsPopup(GameObject* canvas) {
-    GameObject* popup = UiObject("ControlSettingsPopup", canvas, {0.5f, 0.5f}, {0, 0}, {560, 300});
+    GameObject* popup = CreateUiObject("ControlSettingsPopup", canvas, {0.5f, 0.5f}, {0, 0}, {560, 300});
     AddImage(popup, "RoundedPanel", {0.1f, 0.12f, 0.16f, 0.94f});
     AddText(popup, "Title", "Steering", {0, 100}, {500, 50}, 34);
     auto* settings = popup->AddComponent<VehicleSettings>();

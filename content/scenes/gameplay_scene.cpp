@@ -585,25 +585,9 @@ void BuildLotCars(GameObject* yardRoot) {
 
 // ---- the mission HUD ----
 
-GameObject* UiBox(const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
-    GameObject* o = CreateObject(name, parent);
-    auto* rt = o->AddComponent<RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->sizeDelta = size;
-    rt->SetAnchoredPosition(pos);
-    return o;
-}
-
-Image* Fill(GameObject* o, const char* sprite, Color c) {
-    auto* img = o->AddComponent<Image>();
-    img->sprite = Sprite(sprite);
-    img->color = c;
-    return img;
-}
-
 Text* Label(GameObject* parent, const std::string& name, const std::string& s, Vec2 pos, Vec2 size, int fontSize,
             Color c = kHudText) {
-    GameObject* o = UiBox(name, parent, {0.5f, 0.5f}, pos, size);
+    GameObject* o = CreateUiObject(name, parent, {0.5f, 0.5f}, pos, size);
     auto* t = o->AddComponent<Text>();
     t->text = s;
     t->fontSize = fontSize;
@@ -615,12 +599,12 @@ Text* Label(GameObject* parent, const std::string& name, const std::string& s, V
 
 Button* HudButton(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
                   const std::string& text, const char* icon = nullptr) {
-    GameObject* o = UiBox(name, parent, anchor, pos, size);
-    Fill(o, "Button", {0.16f, 0.18f, 0.22f, 0.85f});
+    GameObject* o = CreateUiObject(name, parent, anchor, pos, size);
+    AddImage(o, "Button", {0.16f, 0.18f, 0.22f, 0.85f});
     auto* b = o->AddComponent<Button>();
     if (icon) {
         float s = std::min(size.x, size.y) * 0.6f;
-        Fill(UiBox("Icon", o, {0.5f, 0.5f}, {0, 0}, {s, s}), icon, kHudText)->raycastTarget = false;
+        AddImage(CreateUiObject("Icon", o, {0.5f, 0.5f}, {0, 0}, {s, s}), icon, kHudText)->raycastTarget = false;
     }
     if (!text.empty()) Label(o, "Label", text, {0, 0}, size, 24);
     return b;
@@ -629,8 +613,8 @@ Button* HudButton(GameObject* parent, const std::string& name, Vec2 anchor, Vec2
 // The steering popup, also the template of the first mission's copy: its buttons call their own
 // panel's VehicleSettings.
 GameObject* ControlSettingsPanel(GameObject* canvas) {
-    GameObject* popup = UiBox("ControlSettings", canvas, {0.5f, 0.5f}, {0, 0}, {620, 340});
-    Fill(popup, "RoundedPanel", {0.1f, 0.12f, 0.16f, 0.95f});
+    GameObject* popup = CreateUiObject("ControlSettings", canvas, {0.5f, 0.5f}, {0, 0}, {620, 340});
+    AddImage(popup, "RoundedPanel", {0.1f, 0.12f, 0.16f, 0.95f});
     Label(popup, "Title", "How do you want to steer?", {0, 115}, {580, 60}, 32);
     auto* settings = popup->AddComponent<VehicleSettings>();
     auto bind = [&](Button* b, const char* method) {
@@ -651,7 +635,7 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     DrivingHud driving = BuildDrivingHud(canvas, camera);
     hud->VehicleControlsPanel = driving.root;
     // The view, reset, siren and settings keys form the group hidden at a crash.
-    GameObject* group = UiBox("VehiclesBtn", driving.root, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    GameObject* group = CreateUiObject("VehiclesBtn", driving.root, {0.5f, 0.5f}, {0, 0}, {0, 0});
     Stretch(group);
     for (Button* b : {driving.cameraSwitch, driving.reset, driving.policeLights, driving.settings})
         b->transform().SetParent(&group->transform, false);
@@ -667,8 +651,8 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     });
 
     // The instruction along the top.
-    GameObject* top = UiBox("Instruction", canvas, {0.5f, 1.0f}, {0, -42}, {760, 64});
-    Fill(top, "RoundedPanel", kHudPanel);
+    GameObject* top = CreateUiObject("Instruction", canvas, {0.5f, 1.0f}, {0, -42}, {760, 64});
+    AddImage(top, "RoundedPanel", kHudPanel);
     hud->gameTotalTask_txt = Label(top, "Text", "", {0, 0}, {740, 60}, 28);
 
     // Pause key, top left.
@@ -678,8 +662,8 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     });
 
     // The task timer, with the paid skip.
-    GameObject* timer = UiBox("TaskTimerPanel", canvas, {0.5f, 1.0f}, {0, -128}, {420, 90});
-    Fill(timer, "RoundedPanel", kHudPanel);
+    GameObject* timer = CreateUiObject("TaskTimerPanel", canvas, {0.5f, 1.0f}, {0, -128}, {420, 90});
+    AddImage(timer, "RoundedPanel", kHudPanel);
     hud->eachTaskTimer_txt = Label(timer, "Time", "00h:00m:00s", {-60, 0}, {260, 70}, 34, Color::Green());
     Button* skip = HudButton(timer, "SkipBtn", {0.5f, 0.5f}, {140, 0}, {120, 64}, "SKIP 10");
     skip->onClick.AddListener([ui] {
@@ -689,8 +673,8 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     hud->taskTimerPanel = timer;
 
     // The task description slides in from the left while a task runs.
-    GameObject* des = UiBox("TaskDescription", canvas, {0.5f, 0.5f}, {-1000, 140}, {380, 130});
-    Fill(des, "RoundedPanel", {0.12f, 0.32f, 0.6f, 0.92f});
+    GameObject* des = CreateUiObject("TaskDescription", canvas, {0.5f, 0.5f}, {-1000, 140}, {380, 130});
+    AddImage(des, "RoundedPanel", {0.12f, 0.32f, 0.6f, 0.92f});
     hud->msgTaskDoing = Label(des, "Text", "", {0, 0}, {360, 120}, 26);
     auto* slide = des->AddComponent<TweenPosition>();
     slide->from = {-1000, 140, 0};
@@ -701,9 +685,9 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     hud->taskDesPanel = slide;
 
     // The crash overlay and popup.
-    GameObject* crashed = UiBox("CrashedImg", canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    GameObject* crashed = CreateUiObject("CrashedImg", canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
     Stretch(crashed);
-    Fill(crashed, "White", {0.8f, 0.05f, 0.05f, 0.25f})->raycastTarget = false;
+    AddImage(crashed, "White", {0.8f, 0.05f, 0.05f, 0.25f})->raycastTarget = false;
     Label(crashed, "Text", "CRASHED!", {0, 200}, {600, 90}, 64, {1, 0.9f, 0.85f, 1});
     crashed->SetActive(false);
     hud->crashedImg = crashed;

@@ -56,6 +56,22 @@ engine::GameObject* CreateUiObject(const std::string& name, engine::GameObject* 
     return obj;
 }
 
+engine::GameObject* CreateUiObject(const std::string& name, engine::GameObject* parent, engine::Vec2 anchor,
+                                   engine::Vec2 position, engine::Vec2 size) {
+    engine::GameObject* obj = CreateUiObject(name, parent, position, size);
+    auto* rt = obj->GetComponent<engine::RectTransform>();
+    rt->anchorMin = rt->anchorMax = anchor;
+    rt->SetAnchoredPosition(position);
+    return obj;
+}
+
+engine::Image* AddImage(engine::GameObject* obj, const engine::Sprite& sprite, engine::Color color) {
+    auto* img = obj->AddComponent<engine::Image>();
+    img->sprite = sprite;
+    img->color = color;
+    return img;
+}
+
 void Stretch(engine::GameObject* obj) {
     auto* rt = obj->GetComponent<engine::RectTransform>();
     rt->anchorMin = {0, 0};

@@ -27,6 +27,11 @@ engine::GameObject* CreateCanvas(const std::string& name, int sortingOrder = 0);
 // An interface object at `position` (anchored, reference units) of `size`.
 engine::GameObject* CreateUiObject(const std::string& name, engine::GameObject* parent, engine::Vec2 position,
                                    engine::Vec2 size);
+// An interface object anchored at `anchor` of its parent (0..1 on each axis), `position` from there.
+engine::GameObject* CreateUiObject(const std::string& name, engine::GameObject* parent, engine::Vec2 anchor,
+                                   engine::Vec2 position, engine::Vec2 size);
+// Gives `obj` an image of `sprite` tinted `color`.
+engine::Image* AddImage(engine::GameObject* obj, const engine::Sprite& sprite, engine::Color color);
 // Stretches the object over its whole parent.
 void Stretch(engine::GameObject* obj);
 engine::Text* CreateText(const std::string& name, engine::GameObject* parent, const std::string& text,
