@@ -8,8 +8,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "engine/render/material.h"
 
 extern char** environ;
 
@@ -56,6 +59,23 @@ inline int RerunUnderXvfb() {
     int status = 0;
     if (waitpid(pid, &status, 0) < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Where window tests leave their pictures: <build dir>/test_output/<name>.
+inline std::string OutPath(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::path(WW_BINARY_DIR) / "test_output";
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+// Colours in a PNG (5 bits a channel); a blank or cleared frame has one or two.
+inline int DistinctColours(const std::string& png) {
+    auto tex = engine::LoadTexture(png);
+    if (!tex) return 0;
+    std::set<int> seen;
+    for (size_t i = 0; i + 2 < tex->pixels.size(); i += 4)
+        seen.insert((tex->pixels[i] >> 3) << 10 | (tex->pixels[i + 1] >> 3) << 5 | (tex->pixels[i + 2] >> 3));
+    return int(seen.size());
 }
 
 }  // namespace render_test

@@ -206,11 +206,7 @@ struct Fixture {
     }
 };
 
-std::string OutPath(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::path(WW_BINARY_DIR) / "test_output";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
-}
+using render_test::OutPath;
 
 }  // namespace
 

@@ -34,21 +34,8 @@ using namespace engine;
 
 namespace {
 
-std::string OutPath(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::path(WW_BINARY_DIR) / "test_output";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
-}
-
-// Colours in the picture (5 bits a channel); a blank or cleared frame has one or two.
-int DistinctColours(const std::string& png) {
-    auto tex = LoadTexture(png);
-    if (!tex) return 0;
-    std::set<int> seen;
-    for (size_t i = 0; i < tex->pixels.size(); i += 4)
-        seen.insert((tex->pixels[i] >> 3) << 10 | (tex->pixels[i + 1] >> 3) << 5 | (tex->pixels[i + 2] >> 3));
-    return int(seen.size());
-}
+using render_test::DistinctColours;
+using render_test::OutPath;
 
 }  // namespace
 
