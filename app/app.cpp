@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/autopilot.h"
+#include "app/deep_link_startup.h"
+#include "app/game_data.h"
 #include "app/options.h"
 #include "app/services_setup.h"
 #include "content/scenes/scene_registry.h"
@@ -71,6 +73,7 @@ int ParseArgs(int argc, char** argv, AppOptions& opt) {
                    "each the next level a player would pick")
         ->check(CLI::Range(1, 1000));
     cli.add_option("--audio-out", opt.audioOut, "Write the game's sound to this WAV file instead of a device");
+    cli.add_option("link", opt.links, "A wrenchway:// link to open, e.g. 'wrenchway://garage?car_2'");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -94,12 +97,12 @@ int RunApp(int argc, char** argv) {
         std::cout << store->DumpJson() << std::endl;
         return 0;
     }
+    // A second start that carries a link gives it to the running game and ends here.
+    if (HandOverLinkToRunningGame(opt, dataDir)) return 0;
 
     engine::log::SetFile(opt.logFile.empty() ? (dataDir / "wrenchway.log").string() : opt.logFile);
     engine::LogInfo("Wrenchway starting (data folder {})", dataDir.string());
-    engine::BuildSettings::Use(engine::BuildSettings::Load(
-        opt.configFile.empty() ? std::filesystem::path(WW_SOURCE_DIR) / "config/wrenchway.toml"
-                              : std::filesystem::path(opt.configFile)));
+    engine::BuildSettings::Use(engine::BuildSettings::Load(UseGameData(opt)));
     auto prefs = engine::PrefStore::Open(dataDir / "prefs.sqlite3");
     engine::Prefs::Use(prefs.get());
 
@@ -118,6 +121,7 @@ int RunApp(int argc, char** argv) {
         return 3;
     }
     auto* renderer = eng.FindService<engine::Renderer>();
+    StartDeepLinks(eng, opt, dataDir);
     content::RegisterGameScenes(eng);
     eng.LoadSceneNow(content::kSplashScene);
     Autopilot* autopilot = nullptr;

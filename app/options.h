@@ -23,6 +23,7 @@ struct AppOptions {
     int autoplayMode = 1;
     int autoplayLevel = 1;
     int autoplayMissions = 0;  // > 0: that many missions through the real menu
+    std::vector<std::string> links;  // wrenchway:// links from the command line; the first is used
 };
 
 struct RunResult {

@@ -17,6 +17,7 @@
 #include "game/core/sound_controller.h"
 #include "game/driving/character_rotation.h"
 #include "game/menu/car_color_change.h"
+#include "game/menu/dynamic_links_script.h"
 #include "game/menu/energy_system.h"
 #include "game/menu/free_cash_popup.h"
 #include "game/menu/level_selection.h"
@@ -266,6 +267,18 @@ public:
     }
     void OnDisable() override {
         if (target) target->SetActive(false);
+    }
+};
+
+// A screen that takes the whole view: what it covers goes away when it opens, however it was
+// opened (a button, or a link straight into the garage).
+class HideOnEnable final : public engine::Component {
+    WW_COMPONENT(HideOnEnable)
+public:
+    std::vector<engine::Ref<GameObject>> targets;
+    void OnEnable() override {
+        for (auto& t : targets)
+            if (t) t->SetActive(false);
     }
 };
 
@@ -708,6 +721,13 @@ void BuildMainMenuScene() {
     garage->purchasingPopUp = purchase;
     purchase->SetActive(false);
     garageUi->SetActive(false);
+
+    // A link such as wrenchway://garage?car_2 opens the garage on that car.
+    auto* links = canvas->AddComponent<DynamicLinksScript>();
+    links->LevelSelectionUi = garageUi;
+    links->Vc = garage;
+    links->textDynamic = Label("DynamicLinkText", garageUi, "", {0, 270}, {600, 36}, 24);
+    garageUi->AddComponent<HideOnEnable>()->targets = {mainScreen, world.mainCam};
 
     // Balances sit above the screens so purchases show at once.
     TopBar top = BuildTopBar(canvas);

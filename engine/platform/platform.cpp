@@ -38,17 +38,6 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
-// The address may come from a downloaded document: keep log lines short and printable.
-std::string Printable(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s.substr(0, 120)) {
-        if (c >= 0x20 && c < 0x7f) out += char(c);
-        else out += fmt::format("\\x{:02x}", c);
-    }
-    if (s.size() > 120) out += "...";
-    return out;
-}
-
 // Starts the opener without a shell and reaps it in the background so no zombie is left.
 bool Spawn(const std::string& program, const std::string& arg) {
     std::string prog = program, a = arg;
@@ -75,6 +64,16 @@ void Platform::SetOpener(std::string program) { State().opener = std::move(progr
 const std::vector<std::string>& Platform::OpenedURLs() { return State().opened; }
 void Platform::ClearOpenedURLs() { State().opened.clear(); }
 
+std::string Platform::Printable(std::string_view s, size_t max) {
+    std::string out;
+    for (unsigned char c : s.substr(0, max)) {
+        if (c >= 0x20 && c < 0x7f) out += char(c);
+        else out += fmt::format("\\x{:02x}", c);
+    }
+    if (s.size() > max) out += "...";
+    return out;
+}
+
 bool Platform::IsOpenableURL(std::string_view url) {
     size_t rest;
     if (StartsWithNoCase(url, "https://")) rest = 8;
@@ -92,7 +91,7 @@ bool Platform::IsOpenableURL(std::string_view url) {
 
 bool Platform::OpenURL(std::string_view url) {
     if (!IsOpenableURL(url)) {
-        LogWarning("OpenURL refused \"{}\": only http and https addresses are opened", Printable(url));
+        LogWarning("OpenURL refused \"{}\": only http and https addresses are opened", Platform::Printable(url));
         return false;
     }
     std::string u(url);
@@ -128,6 +127,12 @@ std::filesystem::path Platform::DataDir() {
              ec ? ec.message() : std::string("not a folder"), fallback.string());
     std::filesystem::create_directories(fallback, ec);
     return fallback;
+}
+
+std::filesystem::path Platform::ExecutableDir() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe.parent_path();
 }
 
 namespace Application {

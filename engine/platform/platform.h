@@ -26,6 +26,8 @@ public:
     // Addresses accepted since start (or the last Clear), in order; headless or not.
     static const std::vector<std::string>& OpenedURLs();
     static void ClearOpenedURLs();
+    // Outside text made safe for a log line: printable ASCII, other bytes as \xNN, cut at `max`.
+    static std::string Printable(std::string_view s, size_t max = 120);
 
     // The per-user data folder: the override if set, else $XDG_DATA_HOME/wrenchway, else
     // ~/.local/share/wrenchway. Created when missing; a folder that cannot be created is logged
@@ -34,6 +36,9 @@ public:
     static void SetDataDirOverride(std::filesystem::path dir);  // empty returns to the default
     // The default location from the environment, not created.
     static std::filesystem::path DefaultDataDir();
+
+    // The folder of the running executable; empty when the system does not say.
+    static std::filesystem::path ExecutableDir();
 };
 
 namespace Application {

@@ -82,6 +82,11 @@ void Window::SetFullscreen(bool on) {
 
 void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
+void Window::Raise() {
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
+    SDL_RaiseWindow(window_);
+}
+
 bool Window::SetVsync(bool on) {
     if (SDL_GL_SetSwapInterval(on ? 1 : 0) != 0) {
         LogWarning("vsync could not be switched {}: {}", on ? "on" : "off", SDL_GetError());

@@ -44,6 +44,8 @@ public:
     void SetFullscreen(bool on);
     void ToggleFullscreen() { SetFullscreen(!fullscreen_); }
     void SetTitle(const std::string& title);
+    // Brings the window to the front (restored if minimized); the window manager may refuse focus.
+    void Raise();
     bool SetVsync(bool on);
     const std::string& glRenderer() const { return glRenderer_; }
 

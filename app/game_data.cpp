@@ -1,0 +1,26 @@
+#include "app/game_data.h"
+
+#include "content/levels/level_loader.h"
+#include "engine/core/log.h"
+#include "engine/platform/platform.h"
+
+namespace wrenchway {
+
+std::filesystem::path InstalledGameData() {
+    const std::filesystem::path exeDir = engine::Platform::ExecutableDir();
+    if (exeDir.empty() || exeDir.filename() != "bin") return {};
+    std::filesystem::path share = exeDir.parent_path() / "share" / "wrenchway";
+    std::error_code ec;
+    return std::filesystem::is_directory(share, ec) ? share : std::filesystem::path();
+}
+
+std::filesystem::path UseGameData(const AppOptions& opt) {
+    const std::filesystem::path installed = InstalledGameData();
+    const std::filesystem::path root = installed.empty() ? std::filesystem::path(WW_SOURCE_DIR) : installed;
+    engine::LogInfo("game files from {}", root.string());
+    if (!installed.empty()) content::levels::SetLevelDirectory((installed / "levels").string());
+    if (!opt.configFile.empty()) return opt.configFile;
+    return root / "config" / "wrenchway.toml";
+}
+
+}  // namespace wrenchway
