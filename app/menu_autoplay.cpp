@@ -8,6 +8,7 @@
 #include "engine/ui/ui.h"
 #include "game/core/pref_keys.h"
 #include "game/core/process_state.h"
+#include "game/menu/check_daily_bonus.h"
 #include "game/services/ads_manager.h"
 
 namespace wrenchway {
@@ -105,6 +106,11 @@ MenuAutoplay::Result MenuAutoplay::Step(engine::Engine& eng, const MenuChoice& c
     if (Active(eng, "QuitPanel")) return tapOrFail("NoButton");
     if (Active(eng, "SettingsPanel")) return tapOrFail("SettingsBackButton");
     if (Active(eng, "FreeCashCloseButton")) return tapOrFail("FreeCashCloseButton");
+    if (Active(eng, "DailyBonusPopUp")) {
+        for (int day = 1; day <= CheckDailyBonuns::kDays; ++day)
+            if (Usable(eng, "DailyBonusDay" + std::to_string(day))) return tapOrFail("DailyBonusDay" + std::to_string(day));
+        return tapOrFail("DailyBonusCloseButton");
+    }
     if (Active(eng, "PurchasePopUp"))
         return tapOrFail(Usable(eng, "PurchaseNoButton") ? "PurchaseNoButton" : "PurchaseBackButton");
 
@@ -141,7 +147,13 @@ MenuAutoplay::Result MenuAutoplay::Step(engine::Engine& eng, const MenuChoice& c
         return tapOrFail(level);
     }
 
-    if (Active(eng, "MainScreen")) return tapOrFail("PlayButton");
+    if (Active(eng, "MainScreen")) {
+        // A reward that is due opens its popup a moment after the menu starts: wait for it.
+        auto* daily = eng.FindObjectOfType<CheckDailyBonuns>();
+        if (daily && daily->rewardDue() && eng.timeSinceLevelLoad() < CheckDailyBonuns::kPopUpDelay + 0.25)
+            return Result::Working;
+        return tapOrFail("PlayButton");
+    }
 
     if (choice.mode < 1 || choice.mode > 3) return Fail(fmt::format("there is no mission mode {}", choice.mode));
     return tapOrFail(kModeButtons[choice.mode - 1]);

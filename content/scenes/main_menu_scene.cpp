@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "content/cars/car_catalogue.h"
+#include "content/scenes/daily_bonus_popup.h"
+#include "content/scenes/lucky_bonus_panel.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/prefs/prefs.h"
 #include "game/core/pref_keys.h"
@@ -852,6 +854,9 @@ void BuildMainMenuScene() {
     On(exit, menu, [](UIController& m) { m.ExitBtnClicked(); });
     Toggle(exit, nullptr, quitPanel);
     Toggle(quitNo, quitPanel, nullptr);
+
+    BuildDailyBonus(canvas, mainScreen, menu);
+    BuildLuckyLevelStrip(levelPanel);
 }
 
 }  // namespace content

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/scenes/lucky_bonus_panel.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
@@ -236,6 +237,7 @@ ResultPanels BuildResultPanels(GameObject* canvas) {
     p.pause = BuildPause(canvas, p.loadingScreen);
     p.gameOver = BuildGameOver(canvas, p.loadingScreen);
     p.levelComplete = BuildLevelComplete(canvas, p.loadingScreen);
+    BuildLuckyLevelBonus(p.levelComplete);
     p.crashPopUp = BuildCrashPopUp(canvas);
     return p;
 }

@@ -1,0 +1,132 @@
+#include "content/scenes/daily_bonus_popup.h"
+
+#include <string>
+
+#include "content/scenes/bonus_pictures.h"
+#include "content/scenes/popup_widgets.h"
+#include "content/scenes/scene_registry.h"
+#include "content/sounds/sound_bank.h"
+#include "content/tables/tables.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "game/menu/check_daily_bonus.h"
+#include "game/menu/coin_burst.h"
+#include "game/menu/daily_bonus_ui_controller.h"
+#include "game/menu/main_menu.h"
+
+namespace content {
+namespace {
+
+using namespace popup;
+
+using engine::Button;
+using engine::Color;
+using engine::GameObject;
+using engine::Image;
+using engine::Text;
+using engine::Vec2;
+
+constexpr Color kDay{0.24f, 0.28f, 0.36f, 1};
+constexpr Color kWeekEnd{0.42f, 0.30f, 0.12f, 1};  // day 7, the big one
+// The window is lifted a little so the bottom-centre banner never covers its Close button.
+constexpr Vec2 kWindowAt{0, 40};
+constexpr Vec2 kWindowSize{1010, 430};
+constexpr Vec2 kDaySize{126, 186};
+constexpr float kDayPitch = 138;
+
+// One day of the week. Child 0 is the collected mark, child 1 the amount.
+Button* DayButton(GameObject* window, int day) {
+    const Vec2 at{kDayPitch * (float(day) - 3.0f), -8};
+    Button* b = CreateButton("DailyBonusDay" + std::to_string(day + 1), window, "", at, kDaySize);
+    b->interactable = false;  // the popup's set-up decides
+    auto* img = b->GetComponent<Image>();
+    img->sprite = engine::Sprite("RoundedPanel");
+    img->color = day == 6 ? kWeekEnd : kDay;
+    GameObject* obj = &b->gameObject();
+    GameObject* mark = &Picture("CollectedMark", obj, "Check", {40, 66}, {42, 42}, kGreen)->gameObject();
+    mark->SetActive(false);
+    Label("Amount", obj, "X0", {0, -60}, {kDaySize.x, 40}, 28, kGold, true);
+    Label("DayLabel", obj, "Day " + std::to_string(day + 1), {-14, 64}, {90, 36}, 24, Color::White(), true);
+    Picture("Coin", obj, day == 6 ? kPrizePictures[2] : "Coin", {0, 8}, day == 6 ? Vec2{86, 86} : Vec2{66, 66},
+            Color::White());
+    return b;
+}
+
+GameObject* CoinBurstTemplate() {
+    GameObject* fx = engine::Engine::Current().CreateTemplate("CoinsEffect");
+    auto* rt = fx->AddComponent<engine::RectTransform>();
+    rt->sizeDelta = {0, 0};
+    fx->AddComponent<CoinBurst>();
+    return fx;
+}
+
+}  // namespace
+
+void BuildDailyBonus(GameObject* canvas, GameObject* mainScreen, UIController* menu) {
+    const auto& table = tables::BonusTables();
+    if (int(table.dailyRewards.size()) != CheckDailyBonuns::kDays) {
+        engine::LogError("daily bonus: no table of {} amounts; the daily bonus is left out", CheckDailyBonuns::kDays);
+        return;
+    }
+    PaintBonusPictures();
+
+    // The popup: a dimmed backdrop that takes every tap, and the week in a window.
+    GameObject* popup = Backdrop("DailyBonusPopUp", canvas, 0.55f);
+    auto* source = popup->AddComponent<engine::AudioSource>();
+    source->playOnAwake = false;
+    Image* windowImg = CreateImage("DailyBonusWindow", popup, engine::Sprite("RoundedPanel"), kWindowAt, kWindowSize);
+    windowImg->color = kWindow;
+    GameObject* window = &windowImg->gameObject();
+    GrowIn(window);
+    Picture("DailyBonusGift", window, kGiftPicture, {-200, 168}, {64, 64}, Color::White());
+    Label("DailyBonusTitle", window, "Daily Bonus", {0, 168}, {420, 60}, 44, kAmber, true);
+    Label("DailyBonusHint", window, "Come back every day for a bigger reward", {0, 122}, {800, 36}, 24, kDim, false);
+
+    auto* ui = popup->AddComponent<DailyBonusUiController>();
+    ui->RewardAmount = table.dailyRewards;
+    ui->CoinsEffect = CoinBurstTemplate();
+    ui->CoinSound = sounds::Bank().Get(sounds::kCoin);
+    engine::Ref<DailyBonusUiController> uiRef(ui);
+    for (int d = 0; d < CheckDailyBonuns::kDays; ++d) {
+        Button* b = DayButton(window, d);
+        ui->RewardImages.push_back(b);
+        b->onClick.AddListener([uiRef, d] {
+            if (!uiRef) return;
+            switch (d) {
+                case 0: uiRef->RewardCollected_Day1(); break;
+                case 1: uiRef->RewardCollected_Day2(); break;
+                case 2: uiRef->RewardCollected_Day3(); break;
+                case 3: uiRef->RewardCollected_Day4(); break;
+                case 4: uiRef->RewardCollected_Day5(); break;
+                case 5: uiRef->RewardCollected_Day6(); break;
+                default: uiRef->RewardCollected_Day7(); break;
+            }
+        });
+    }
+    Button* close = TextButton("DailyBonusCloseButton", window, "Close", {0, -168}, {220, 64}, kSteel, 28);
+    close->onClick.AddListener([uiRef] {
+        if (uiRef) uiRef->ClosePress();
+    });
+    popup->SetActive(false);
+
+    // Checks once per visit whether a reward is due.
+    GameObject* checkerObj = engine::CreateObject("DailyBonusChecker", canvas);
+    auto* checker = checkerObj->AddComponent<CheckDailyBonuns>();
+    checker->DailyBonus = popup;
+
+    // The main screen's button opens the same popup; with nothing due it only shows the week.
+    // Not a TextButton: the menu's handler makes the click.
+    Button* open = CreateButton("DailyBonusButton", mainScreen, "", {-505, 115}, {230, 70});
+    open->GetComponent<Image>()->sprite = engine::Sprite("Button");
+    open->GetComponent<Image>()->color = kAmber;
+    Picture("DailyBonusIcon", &open->gameObject(), kGiftPicture, {-80, 0}, {48, 48}, Color::White());
+    Label("Label", &open->gameObject(), "Daily Bonus", {24, 0}, {176, 70}, 25, Color::White(), true)->wrap = false;
+    engine::Ref<UIController> menuRef(menu);
+    engine::Ref<GameObject> popupRef(popup);
+    open->onClick.AddListener([menuRef, popupRef] {
+        if (menuRef) menuRef->DailyBonusBtnClicked();
+        if (popupRef) popupRef->SetActive(true);
+    });
+}
+
+}  // namespace content
