@@ -7,7 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "engine/core/math.h"
+#include "game/menu/economy_manager.h"
 
 namespace content::tables {
 
@@ -25,6 +29,23 @@ std::string TableDirectory();
 std::optional<Bonuses> ParseBonuses(std::string_view text, std::string* error);
 // bonuses.json, read once per process (empty tables when it cannot be read, logged).
 const Bonuses& BonusTables();
+
+// economy.json: the level table (each level's KillXP is the sum over its enemies of count times
+// experience, so it has one source), the experience thresholds by experience level, and the result
+// popup's layout.
+struct EconomyTable {
+    std::vector<Economy> levels;     // level 1 first
+    std::vector<int> xpThresholds;   // index = experience level
+    struct Popup {
+        std::string title;
+        engine::Vec2 size{0, 0};
+        std::vector<std::pair<std::string, engine::Vec2>> texts;    // field name, position
+        std::vector<std::pair<std::string, engine::Vec2>> buttons;  // "Home", "Replay"
+    } popup;
+};
+std::optional<EconomyTable> ParseEconomy(std::string_view text, std::string* error);
+// economy.json, read once per process (empty when it cannot be read, logged).
+const EconomyTable& EconomyTables();
 
 // Reads a whole file of the table directory; nothing (logged) when it cannot be read.
 std::optional<std::string> ReadTableFile(const std::string& name);

@@ -1,0 +1,11 @@
+#pragma once
+class EconomyManager;
+
+namespace content {
+
+// The experience economy: its own canvas object carrying the EconomyManager, filled from
+// content/tables/economy.json, with the result popup laid out from the same file (hidden).
+// Nothing in the game's flow places it; whoever wants it calls this while building a scene.
+EconomyManager* BuildEconomyManager();
+
+}  // namespace content
