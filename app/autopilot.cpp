@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/bonus_autoplay.h"
 #include "content/levels/level_loader.h"
 #include "content/levels/yard.h"
 #include "content/scenes/scene_registry.h"
@@ -484,7 +485,9 @@ void Autopilot::OnInput() {
         }
         case Phase::Ending:
             // A couple of frames for the result screen to pay out before the balance is read.
-            if (++endingFrames_ >= 3) Finish(pendingOutcome_);
+            if (++endingFrames_ == 2 && driver_->hud && driver_->hud->levelComplete)
+                TakeLuckyBonus(*driver_->hud->levelComplete);
+            if (endingFrames_ >= 3) Finish(pendingOutcome_);
             return;
         case Phase::Done:
             return;

@@ -1,6 +1,7 @@
 #include "app/game_data.h"
 
 #include "content/levels/level_loader.h"
+#include "content/tables/tables.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 
@@ -18,7 +19,10 @@ std::filesystem::path UseGameData(const AppOptions& opt) {
     const std::filesystem::path installed = InstalledGameData();
     const std::filesystem::path root = installed.empty() ? std::filesystem::path(WW_SOURCE_DIR) : installed;
     engine::LogInfo("game files from {}", root.string());
-    if (!installed.empty()) content::levels::SetLevelDirectory((installed / "levels").string());
+    if (!installed.empty()) {
+        content::levels::SetLevelDirectory((installed / "levels").string());
+        content::tables::SetTableDirectory((installed / "tables").string());
+    }
     if (!opt.configFile.empty()) return opt.configFile;
     return root / "config" / "wrenchway.toml";
 }

@@ -153,6 +153,10 @@ TEST_F(WholeLoop, AutopilotPlaysTwoMissionsThroughTheRealMenu) {
     EXPECT_FLOAT_EQ(Prefs::GetFloat(PrefKeys::Energy), 8.0f);  // each start paid its unit
     EXPECT_EQ(log.Count("autopilot: through the menu to mode 1 level"), 2);
     EXPECT_FALSE(log.Contains("menu autoplay:"));  // no covered button, nothing stuck
+    // Day 1 collected on the first visit; the second visit, minutes later, offers nothing.
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::CurrentGiftCollected), 1);
+    EXPECT_TRUE(Prefs::HasKey(PrefKeys::HasLogin));
+    EXPECT_EQ(log.Count("particle has been shown"), 1);
 }
 
 }  // namespace

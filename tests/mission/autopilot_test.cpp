@@ -2,7 +2,10 @@
 // task done and at least one star taken.
 #include "app/autopilot.h"
 
+#include <algorithm>
+
 #include "content/levels/level_loader.h"
+#include "content/tables/tables.h"
 #include "engine/prefs/prefs.h"
 #include "game/core/pref_keys.h"
 #include "mission_fixture.h"
@@ -36,6 +39,11 @@ TEST_P(EveryLevel, AutopilotCompletesIt) {
     EXPECT_EQ(r.tasks, content::levels::DefaultTaskCount(mode, level));
     EXPECT_GE(r.stars, 1);
     EXPECT_FALSE(log.Contains("autopilot: stuck"));
+    // On a lucky level the bot takes the bonus the level-complete screen unlocks.
+    const std::vector<int>& lucky = content::tables::BonusTables().luckyLevels;
+    if (auto at = std::find(lucky.begin(), lucky.end(), level); at != lucky.end()) {
+        EXPECT_EQ(engine::Prefs::GetInt(PrefKeys::LuckyLevelStatus(int(at - lucky.begin()))), 1);
+    }
     std::printf("mode %d level %d: %s rings %d stars %d tasks %d %.1f s\n", mode, level, r.outcome.c_str(), r.rings,
                 r.stars, r.tasks, r.simulated_seconds);
 }
