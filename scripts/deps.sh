@@ -8,6 +8,7 @@ PKGS=(
   nlohmann-json3-dev libcli11-dev libtomlplusplus-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev xvfb xauth sox
+  libcpp-httplib-dev python3
 )
 missing=()
 for p in "${PKGS[@]}"; do

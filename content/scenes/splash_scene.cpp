@@ -5,6 +5,7 @@
 #include "game/core/splash.h"
 #include "game/core/splash_ui.h"
 #include "game/services/ads_manager.h"
+#include "game/services/load_xml.h"
 
 namespace content {
 
@@ -12,6 +13,7 @@ void BuildSplashScene() {
     CreateSoundControllerObject();
     // The advertising facade lives from the first scene on; later copies stand down.
     engine::CreateObject("AdsManager")->AddComponent<AdsManager>()->testMode = true;
+    engine::CreateObject("LoadXML")->AddComponent<LoadXML>();  // once per start of the game
 
     engine::GameObject* canvas = CreateCanvas("SplashCanvas");
     engine::Image* background = CreateImage("Background", canvas, engine::Sprite("splash_background"), {0, 0}, {0, 0});

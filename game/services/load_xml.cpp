@@ -1,0 +1,101 @@
+#include "game/services/load_xml.h"
+
+#include <pugixml.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/net/web.h"
+#include "engine/platform/build_settings.h"
+#include "engine/prefs/prefs.h"
+#include "game/core/pref_keys.h"
+#include "game/services/remote_xml.h"
+
+namespace {
+
+struct Child {
+    const char* element;
+    const char* key;
+    const char* logPrefix;
+};
+
+// Table order is storing order.
+constexpr Child kIds[] = {
+    {"AdmobBanner", PrefKeys::AdmobBannerID, "AdmobBannerID = "},
+    {"AdmobInterstitials", PrefKeys::AdmobInterstitials, "Admob InterStetials = "},
+    {"Heyzap", PrefKeys::Heyzap, "Heyzap = "},
+    {"Veltra", PrefKeys::Veltra, "Veltra = "},
+    {"Analytics", PrefKeys::Analytics, "Analytics = "},
+};
+constexpr Child kSettings[] = {
+    {"Banner", PrefKeys::Banner, "Banner ="},
+    {"OnPlay", PrefKeys::OnPlay, "OnPlay ="},
+    {"Pause", PrefKeys::Pause, "Pause ="},
+    {"Home", PrefKeys::Home, "Home ="},
+    {"Replay", PrefKeys::ReplayPlacement, "Replay ="},
+    {"Exit", PrefKeys::Exit, "Exit ="},
+};
+
+// False when an element lacks a child: the reading of the whole document ends there.
+template <size_t N>
+bool Process(const pugi::xpath_node_set& nodes, const char* group, const Child (&children)[N], AdsDataReading& out) {
+    for (const pugi::xpath_node& n : nodes) {
+        for (const Child& c : children) {
+            pugi::xml_node child = n.node().child(c.element);
+            if (!child) {
+                out.problem = fmt::format("an {} element has no {}; nothing after it is stored", group, c.element);
+                return false;
+            }
+            std::string value = TextContent(child);
+            out.values.push_back({c.key, c.logPrefix + value, std::move(value)});
+        }
+    }
+    return true;
+}
+
+bool ProcessIDS(const pugi::xpath_node_set& nodes, AdsDataReading& out) {
+    return Process(nodes, "AdID_Android", kIds, out);
+}
+bool ProcessAdsSettings(const pugi::xpath_node_set& nodes, AdsDataReading& out) {
+    return Process(nodes, "AdSettings", kSettings, out);
+}
+
+}  // namespace
+
+AdsDataReading ReadAdsData(std::string_view body) {
+    AdsDataReading out;
+    pugi::xml_document doc;
+    out.problem = LoadRemoteXml(doc, body);
+    if (!out.problem.empty()) return out;
+    pugi::xpath_node_set ids = doc.select_nodes("/AdsData/AdID_Android");
+    pugi::xpath_node_set settings = doc.select_nodes("/AdsData/AdSettings");
+    if (ids.empty() && settings.empty()) {
+        out.problem = fmt::format("root <{}> holds no AdID_Android or AdSettings under AdsData",
+                                  doc.document_element().name());
+        return out;
+    }
+    if (ProcessIDS(ids, out)) ProcessAdsSettings(settings, out);
+    return out;
+}
+
+void LoadXML::Start() { StartCoroutine(Load()); }
+
+engine::Routine LoadXML::Load() {
+    const std::string url = engine::BuildSettings::Current().adsDataUrl;
+    if (url.empty()) {
+        engine::LogInfo("advertising document: no address configured (remote.ads_data)");
+        co_return;
+    }
+    engine::WebResult res = co_await engine::Web::Get(url);
+    if (!res.ok) {
+        engine::LogWarning("ERROR: {}", res.error);
+        co_return;
+    }
+    engine::LogInfo("Loaded following XML {}", res.body);
+    AdsDataReading reading = ReadAdsData(res.body);
+    for (const AdsDataValue& v : reading.values) {
+        engine::LogInfo("{}", v.logLine);
+        engine::Prefs::SetString(v.key, v.value);
+    }
+    if (!reading.problem.empty())
+        engine::LogWarning("advertising document {}: {}", engine::AddressForLog(url), reading.problem);
+}
