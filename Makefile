@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ARGS ?=
 
-.PHONY: play test build deps configure asan-test bench clean
+.PHONY: play test build deps configure asan-test bench package clean
 
 deps:
 	@bash scripts/deps.sh
@@ -27,6 +27,10 @@ asan-test: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DWW_SANITIZE=ON -DWW_BENCH=OFF >/dev/null
 	@cmake --build build-asan -j$(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j$(JOBS)
+
+# A Debian package of the installed layout: $(BUILD)/wrenchway_<version>_<arch>.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done

@@ -9,6 +9,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev xvfb xauth sox
   libcpp-httplib-dev python3
+  desktop-file-utils appstream dpkg-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do
