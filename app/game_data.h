@@ -1,5 +1,5 @@
 #pragma once
-// The game's own files (build settings, level layouts): <prefix>/share/wrenchway beside an
+// The game's own files (build settings, level layouts, designer tables): <prefix>/share/wrenchway beside an
 // installed binary in <prefix>/bin, else the source folder of a developer build.
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 # Desktop installation: `cmake --install build --prefix P` lays the game out the way a desktop
 # expects, and `make package` wraps the same layout in a Debian package.
 #   P/bin/wrenchway
-#   P/share/wrenchway/{config,levels}       the game's own files, found relative to the binary
+#   P/share/wrenchway/{config,levels,tables}   the game's own files, found relative to the binary
 #   P/share/applications/org.wrenchway.game.desktop   (also the wrenchway:// link handler)
 #   P/share/icons/hicolor/{256x256,scalable}/apps/org.wrenchway.game.{png,svg}
 #   P/share/metainfo/org.wrenchway.game.metainfo.xml
@@ -39,8 +39,13 @@ configure_file(${CMAKE_SOURCE_DIR}/packaging/org.wrenchway.game.metainfo.xml.in
 
 install(TARGETS wrenchway RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/config/wrenchway.toml DESTINATION ${CMAKE_INSTALL_DATADIR}/wrenchway/config)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/levels/ DESTINATION ${CMAKE_INSTALL_DATADIR}/wrenchway/levels
-        FILES_MATCHING PATTERN "*.json")
+# Designer data: every content/<folder>/*.json goes to share/wrenchway/<folder>/ (app/game_data.cpp
+# points each loader there).
+file(GLOB ww_data RELATIVE ${CMAKE_SOURCE_DIR}/content CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*/*.json)
+foreach(f ${ww_data})
+  get_filename_component(folder ${f} DIRECTORY)
+  install(FILES ${CMAKE_SOURCE_DIR}/content/${f} DESTINATION ${CMAKE_INSTALL_DATADIR}/wrenchway/${folder})
+endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.wrenchway.game.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${WW_ICON_DIR}/org.wrenchway.game.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 install(FILES ${WW_ICON_DIR}/org.wrenchway.game.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

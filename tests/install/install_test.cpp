@@ -39,6 +39,7 @@ TEST(DesktopInstall, InstallsValidatesAndRunsFromAnotherFolder) {
     int levels = 0;
     for (auto& e : fs::directory_iterator(share / "wrenchway/levels")) levels += e.path().extension() == ".json";
     EXPECT_EQ(levels, 30);
+    EXPECT_TRUE(fs::is_regular_file(share / "wrenchway/tables/bonuses.json"));
     EXPECT_EQ(PngSize(share / "icons/hicolor/256x256/apps/org.wrenchway.game.png"), std::make_pair(256, 256));
     EXPECT_NE(ReadFile(share / "icons/hicolor/scalable/apps/org.wrenchway.game.svg").find("<svg"), std::string::npos);
 
