@@ -6,9 +6,19 @@
 
 namespace wrenchway {
 
+namespace {
+void WarnAboutFurtherLinks(const AppOptions& opt) {
+    if (opt.links.size() > 1)
+        engine::LogWarning("deep links: {} more links on the command line are ignored; only the first is used",
+                           opt.links.size() - 1);
+}
+}  // namespace
+
 bool HandOverLinkToRunningGame(const AppOptions& opt, const std::filesystem::path& dataDir) {
     if (opt.links.empty() || !engine::ParseDeepLink(opt.links.front())) return false;
-    return engine::HandOverDeepLink(engine::DeepLinkSocketPath(dataDir), opt.links.front());
+    if (!engine::HandOverDeepLink(engine::DeepLinkSocketPath(dataDir), opt.links.front())) return false;
+    WarnAboutFurtherLinks(opt);
+    return true;
 }
 
 void StartDeepLinks(engine::Engine& eng, const AppOptions& opt, const std::filesystem::path& dataDir) {
@@ -19,9 +29,7 @@ void StartDeepLinks(engine::Engine& eng, const AppOptions& opt, const std::files
     };
     if (opt.links.empty()) return;
     links.Receive(opt.links.front(), "command line");
-    if (opt.links.size() > 1)
-        engine::LogWarning("deep links: {} more links on the command line are ignored; only the first is used",
-                           opt.links.size() - 1);
+    WarnAboutFurtherLinks(opt);
 }
 
 }  // namespace wrenchway
