@@ -43,10 +43,10 @@ Button* DayButton(GameObject* window, int day) {
     img->sprite = engine::Sprite("RoundedPanel");
     img->color = day == 6 ? kWeekEnd : kDay;
     GameObject* obj = &b->gameObject();
-    GameObject* mark = &Picture("CollectedMark", obj, "Check", {40, 66}, {42, 42}, kGreen)->gameObject();
+    GameObject* mark = &Picture("CollectedMark", obj, "Check", {43, 66}, {36, 36}, kGreen)->gameObject();
     mark->SetActive(false);
     Label("Amount", obj, "X0", {0, -60}, {kDaySize.x, 40}, 28, kGold, true);
-    Label("DayLabel", obj, "Day " + std::to_string(day + 1), {-14, 64}, {90, 36}, 24, Color::White(), true);
+    Label("DayLabel", obj, "Day " + std::to_string(day + 1), {-18, 64}, {86, 36}, 23, Color::White(), true);
     Picture("Coin", obj, day == 6 ? kPrizePictures[2] : "Coin", {0, 8}, day == 6 ? Vec2{86, 86} : Vec2{66, 66},
             Color::White());
     return b;
@@ -116,7 +116,13 @@ void BuildDailyBonus(GameObject* canvas, GameObject* mainScreen, UIController* m
 
     // The main screen's button opens the same popup; with nothing due it only shows the week.
     // Not a TextButton: the menu's handler makes the click.
+    // Anchored to the screen's left edge, under Free Cash, so narrow windows keep it in view.
     Button* open = CreateButton("DailyBonusButton", mainScreen, "", {-505, 115}, {230, 70});
+    {
+        auto* rt = open->GetComponent<engine::RectTransform>();
+        rt->anchorMin = rt->anchorMax = {0, 0.5f};
+        rt->SetAnchoredPosition({135, 115});
+    }
     open->GetComponent<Image>()->sprite = engine::Sprite("Button");
     open->GetComponent<Image>()->color = kAmber;
     Picture("DailyBonusIcon", &open->gameObject(), kGiftPicture, {-80, 0}, {48, 48}, Color::White());

@@ -71,7 +71,7 @@ void BuildLuckyLevelBonus(GameObject* levelCompletePanel) {
         rt->anchorMin = rt->anchorMax = {1, 0.5f};
         rt->SetAnchoredPosition({-96, 30});
     }
-    strip->color = kCard;
+    strip->color = kWindow;
     strip->raycastTarget = false;
     GameObject* obj = &strip->gameObject();
     GameStatePanel* panel = AddPanel(obj, true);
@@ -94,7 +94,7 @@ void BuildLuckyLevelBonus(GameObject* levelCompletePanel) {
     // The prize panel over everything on the level-complete screen.
     GameObject* prize = Backdrop("LuckyPrizePanel", levelCompletePanel, 0.6f);
     Image* card = CreateImage("LuckyPrizeCard", prize, engine::Sprite("RoundedPanel"), {0, 30}, {600, 470});
-    card->color = kCard;
+    card->color = kWindow;
     GameObject* c = &card->gameObject();
     GrowIn(c);
     Label("LuckyPrizeTitle", c, "Lucky Bonus!", {0, 190}, {540, 60}, 44, kGold, true);
