@@ -26,7 +26,7 @@ using engine::Image;
 using engine::Text;
 using engine::Vec2;
 
-constexpr Color kDay{0.24f, 0.28f, 0.36f, 1};
+constexpr Color kDay{0.30f, 0.36f, 0.47f, 1};
 constexpr Color kWeekEnd{0.42f, 0.30f, 0.12f, 1};  // day 7, the big one
 // The window is lifted a little so the bottom-centre banner never covers its Close button.
 constexpr Vec2 kWindowAt{0, 40};
@@ -42,6 +42,7 @@ Button* DayButton(GameObject* window, int day) {
     auto* img = b->GetComponent<Image>();
     img->sprite = engine::Sprite("RoundedPanel");
     img->color = day == 6 ? kWeekEnd : kDay;
+    b->colors.disabledColor = {0.55f, 0.55f, 0.6f, 1};  // the due day stands out from the rest
     GameObject* obj = &b->gameObject();
     GameObject* mark = &Picture("CollectedMark", obj, "Check", {43, 66}, {36, 36}, kGreen)->gameObject();
     mark->SetActive(false);

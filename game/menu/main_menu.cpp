@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/build_settings.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/wall_clock.h"
 #include "engine/prefs/prefs.h"
 #include "game/core/constants.h"
 #include "game/core/pref_keys.h"
@@ -107,7 +108,8 @@ std::string UIController::NowDateText() {
     using namespace std::chrono;
     constexpr int64_t kTicksToUnixEpoch = 621355968000000000LL;  // 0001-01-01 to 1970-01-01
     constexpr uint64_t kLocalKind = 0x8000000000000000ULL;
-    const int64_t sinceEpoch = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
+    const int64_t sinceEpoch =
+        duration_cast<nanoseconds>(engine::WallClock::Now().instant.time_since_epoch()).count() / 100;
     const uint64_t bits = uint64_t(kTicksToUnixEpoch + sinceEpoch) | kLocalKind;
     return std::to_string(static_cast<int64_t>(bits));
 }

@@ -107,7 +107,7 @@ TEST_P(BonusWindow, DailyWeekAndLuckyPrizeArePressedThroughThePointer) {
     then.instant -= 25h;
     Prefs::SetString(PrefKeys::LoginDayTime, ToIso8601(then));
     eng->LoadSceneNow(content::kMainMenuScene);
-    Frames(1.6);
+    Frames(1.35);  // the popup opens at 1 s and grows for a quarter of a second
     ASSERT_TRUE(house->bannerVisible());
     ASSERT_NE(Obj("DailyBonusPopUp"), nullptr);
     Shot("daily_bonus");
@@ -137,12 +137,12 @@ TEST_P(BonusWindow, DailyWeekAndLuckyPrizeArePressedThroughThePointer) {
     auto* hud = FindObjectOfType<UIManager>();
     ASSERT_NE(hud, nullptr);
     hud->LevelComplete();
-    Frames(0.5);
+    Frames(0.4);
     if (house->fullScreen() == AdFullScreen::Interstitial) {
         EXPECT_TRUE(house->CloseInterstitial());
         Frames(0.3);
     }
-    Frames(0.8);
+    Frames(0.5);
     Shot("lucky_unlocked");
     ASSERT_TRUE(Tap("LuckyBonusButton"));
     Frames(0.3);
