@@ -12,6 +12,7 @@
 #include "engine/platform/build_settings.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/ui.h"
+#include "game/core/save_notice.h"
 
 namespace wrenchway {
 
@@ -41,6 +42,7 @@ bool InstallServices(engine::Engine& eng, const ServiceOptions& opt, std::string
     }
     engine::UIEventSystem::Of(eng);
     engine::WebService::Of(eng);
+    eng.AddService(std::make_unique<SaveNotice>());
 
     engine::AudioOptions ao;
     if (!opt.audioOut.empty()) {

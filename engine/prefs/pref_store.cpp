@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
+#include <type_traits>
+#include <cerrno>
 
 namespace fs = std::filesystem;
 
@@ -92,15 +94,121 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string& err) {
     return fs::path(target);
 }
 
+
+// The player-facing reason a write failed, from SQLite's code and the system's errno.
+std::string ProblemFor(int rc, int sysErrno) {
+    if (sysErrno == ENOTDIR) return "a file stands where the save folder should be";
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_FULL || sysErrno == ENOSPC || sysErrno == EFBIG || sysErrno == EDQUOT)
+        return "the disk is full";
+    if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN || sysErrno == EROFS ||
+        sysErrno == EACCES || sysErrno == EPERM)
+        return "the save folder is read-only";
+    return "the save file cannot be written";
+}
+
+std::vector<PrefRange>& Ranges() {
+    static std::vector<PrefRange> r;
+    return r;
+}
+
+const PrefRange* RangeFor(const std::string& key) {
+    for (const PrefRange& r : Ranges()) {
+        if (!r.key.empty() && r.key.back() == '*') {
+            if (key.compare(0, r.key.size() - 1, r.key, 0, r.key.size() - 1) == 0 && key.size() >= r.key.size() - 1)
+                return &r;
+        } else if (r.key == key) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+std::string ValueText(PrefKind kind, int i, float f, const std::string& s) {
+    switch (kind) {
+    case PrefKind::Int: return std::to_string(i);
+    case PrefKind::Float: return fmt::format("{}", f);
+    case PrefKind::String: return "\"" + s + "\"";
+    }
+    return "?";
+}
+
+constexpr auto kRetryEvery = std::chrono::seconds(1);
+
 }  // namespace
+
+void PrefStore::SetRanges(std::vector<PrefRange> ranges) { Ranges() = std::move(ranges); }
+
+// Columns kindCol.. are kind, ivalue, fvalue, svalue. False when the row holds no usable value.
+bool PrefStore::DecodeRow(sqlite3_stmt* r, int kindCol, Value& v) {
+    const int itype = sqlite3_column_type(r, kindCol + 1);
+    const int ftype = sqlite3_column_type(r, kindCol + 2);
+    const int stype = sqlite3_column_type(r, kindCol + 3);
+    const sqlite3_int64 iv = sqlite3_column_int64(r, kindCol + 1);
+    switch (sqlite3_column_int(r, kindCol)) {
+    case kKindInt:
+        v.kind = PrefKind::Int;
+        v.i = static_cast<int>(iv);
+        return itype == SQLITE_INTEGER && iv >= std::numeric_limits<int>::min() && iv <= std::numeric_limits<int>::max();
+    case kKindFloat: {
+        // ivalue keeps the exact bit pattern: SQLite stores NaN as NULL and -0.0 as 0.
+        v.kind = PrefKind::Float;
+        const bool hasBits = itype == SQLITE_INTEGER && iv >= 0 && iv <= 0xFFFFFFFFll;
+        const float fromBits = std::bit_cast<float>(static_cast<uint32_t>(iv));
+        if (ftype == SQLITE_FLOAT || ftype == SQLITE_INTEGER) {
+            const double d = sqlite3_column_double(r, kindCol + 2);
+            v.f = hasBits && static_cast<double>(fromBits) == d ? fromBits : static_cast<float>(d);
+            return true;
+        }
+        v.f = fromBits;
+        return hasBits;
+    }
+    case kKindString:
+        v.kind = PrefKind::String;
+        v.s = ColumnBytes(r, kindCol + 3);
+        return stype == SQLITE_TEXT || stype == SQLITE_BLOB;
+    default: return false;
+    }
+}
 
 std::unique_ptr<PrefStore> PrefStore::OpenInMemory() {
     std::unique_ptr<PrefStore> store(new PrefStore);
     std::string reason;
-    if (store->AttachDatabase(":memory:", reason) != Attach::Ok) {
+    if (store->AttachDatabase(":memory:", Access::ReadWrite, store->mirror_, reason) != Attach::Ok) {
         store->Detach();
-        store->refusal_ = "in-memory preferences unavailable (" + reason + ")";
-        LogError("prefs: {}", store->refusal_);
+        store->problem_ = "the save cannot be opened";
+        LogError("prefs: in-memory preferences unavailable ({})", reason);
+    }
+    return store;
+}
+
+std::unique_ptr<PrefStore> PrefStore::OpenForReading(const fs::path& file, std::string& error) {
+    std::unique_ptr<PrefStore> store(new PrefStore);
+    store->file_ = file;
+    error.clear();
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (!fs::exists(st)) {
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            error = fmt::format("{} cannot be read: {}", file.string(), ec.message());
+            return nullptr;
+        }
+        return store;  // nothing stored yet
+    }
+    if (!fs::is_regular_file(st)) {
+        error = fmt::format("{} cannot be read: {}", file.string(),
+                            fs::is_directory(st) ? "a directory is in its place" : "it is not a regular file");
+        return nullptr;
+    }
+    std::string reason;
+    Attach r = store->AttachDatabase(file.string(), Access::ReadOnly, store->mirror_, reason);
+    if (r == Attach::Failed) {
+        store->Detach();
+        r = store->AttachDatabase(file.string(), Access::Immutable, store->mirror_, reason);
+    }
+    if (r != Attach::Ok) {
+        error = fmt::format("{} {}: {}", file.string(), r == Attach::Corrupt ? "is damaged" : "cannot be read", reason);
+        return nullptr;
     }
     return store;
 }
@@ -120,7 +228,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const fs::path& file) {
         result = Attach::Corrupt;
         reason = fs::is_directory(st) ? "a directory is in its place" : "it is not a regular file";
     } else {
-        result = store->AttachDatabase(name, reason);
+        result = store->AttachDatabase(name, Access::ReadWrite, store->mirror_, reason);
     }
 
     if (result == Attach::Corrupt) {
@@ -129,40 +237,83 @@ std::unique_ptr<PrefStore> PrefStore::Open(const fs::path& file) {
         if (auto moved = MoveAside(file, moveErr)) {
             LogError("prefs: {} could not be used ({}); moved it aside to {} and starting with empty preferences",
                      name, reason, moved->string());
-            result = store->AttachDatabase(name, reason);
+            result = store->AttachDatabase(name, Access::ReadWrite, store->mirror_, reason);
             if (result == Attach::Corrupt) result = Attach::Failed;  // a fresh file is not the old file's fault
         } else {
+            // Left where it is, untouched: nothing is read from it and nothing written over it.
             reason += "; could not move it aside: " + moveErr;
-            result = Attach::Failed;
+            store->Detach();
+            store->problem_ = "the save file is damaged and cannot be replaced";
+            LogError("prefs: {} cannot be used ({}); playing on without saving", name, reason);
+            return store;
         }
     }
-    if (result != Attach::Ok) {
-        store->Detach();
-        store->refusal_ = fmt::format("{} cannot be used ({})", name, reason);
-        LogError("prefs: {}; preferences will not be saved this session", store->refusal_);
-    } else {
+    if (result == Attach::Ok) {
         LogInfo("prefs: {} opened with {} keys", name, store->mirror_.size());
+        return store;
     }
+
+    // Not writable: read what is there so the player keeps their progress.
+    const std::string writeReason = reason;
+    const int sysErrno = store->db_ ? sqlite3_system_errno(store->db_) : 0;
+    store->problem_ = ProblemFor(store->db_ ? sqlite3_extended_errcode(store->db_) : 0, sysErrno);
+    store->Detach();
+    if (writeReason.find("read-only") != std::string::npos) store->problem_ = "the save folder is read-only";
+    if (fs::exists(file, ec)) {
+        Attach r = store->AttachDatabase(name, Access::ReadOnly, store->mirror_, reason);
+        if (r == Attach::Failed) {
+            store->Detach();
+            r = store->AttachDatabase(name, Access::Immutable, store->mirror_, reason);
+        }
+        if (r == Attach::Ok) {
+            LogError("prefs: {} cannot be written ({}); opened it read-only with {} keys; changes are kept in memory "
+                     "until it can be written",
+                     name, writeReason, store->mirror_.size());
+            return store;
+        }
+        store->Detach();
+    }
+    LogError("prefs: {} cannot be used ({}); changes are kept in memory until it can be written", name, writeReason);
     return store;
 }
 
-PrefStore::~PrefStore() { Detach(); }
-
-void PrefStore::Detach() {
-    sqlite3_finalize(upsert_);
-    upsert_ = nullptr;
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
-    mirror_.clear();
+PrefStore::~PrefStore() {
+    if (!unsaved_.empty() && !file_.empty() && !RetryUnsaved())
+        LogError("prefs: {} changes could not be saved to {} ({})", unsaved_.size(), file_.string(), problem_);
+    Detach();
 }
 
-PrefStore::Attach PrefStore::AttachDatabase(const std::string& name, std::string& reason) {
+void PrefStore::Detach() {
+    for (sqlite3_stmt** s : {&upsert_, &keepOld_, &select_}) {
+        sqlite3_finalize(*s);
+        *s = nullptr;
+    }
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    writable_ = false;
+}
+
+PrefStore::Attach PrefStore::AttachDatabase(const std::string& name, Access access, Map& into, std::string& reason) {
     const bool inMemory = name == ":memory:";
-    int rc = sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const bool rw = access == Access::ReadWrite;
+    int rc;
+    if (rw) {
+        rc = sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    } else {
+        // immutable: a read-only folder without the WAL's index file can still be read this way.
+        const std::string path = fs::absolute(name).string();
+        std::string u = "file:";
+        for (char c : path) {
+            if (c == '%' || c == '?' || c == '#') u += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+            else u += c;
+        }
+        u += access == Access::Immutable ? "?immutable=1" : "?mode=ro";
+        rc = sqlite3_open_v2(u.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    }
     if (rc != SQLITE_OK) {
         reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         // An existing file we cannot open is as lost to us as a corrupt one.
-        return !inMemory && PathTaken(name) ? Attach::Corrupt : Attach::Failed;
+        return rw && !inMemory && PathTaken(name) && (rc & 0xff) != SQLITE_CANTOPEN ? Attach::Corrupt : Attach::Failed;
     }
     auto fail = [&](int code) {
         reason = sqlite3_errmsg(db_);
@@ -184,7 +335,7 @@ PrefStore::Attach PrefStore::AttachDatabase(const std::string& name, std::string
             return Attach::Corrupt;
         }
     }
-    if (sqlite3_db_readonly(db_, "main") == 1) {
+    if (rw && sqlite3_db_readonly(db_, "main") == 1) {
         reason = "the file is read-only";
         return Attach::Failed;
     }
@@ -197,7 +348,7 @@ PrefStore::Attach PrefStore::AttachDatabase(const std::string& name, std::string
         while ((rc = sqlite3_step(tables.s)) == SQLITE_ROW) {
             const std::string t = ColumnBytes(tables.s, 0);
             if (t == "prefs") hasTable = true;
-            else if (t.rfind("sqlite_", 0) != 0) otherTables = true;
+            else if (t.rfind("sqlite_", 0) != 0 && t != "prefs_replaced") otherTables = true;
         }
         if (rc != SQLITE_DONE) return fail(rc);
     }
@@ -226,146 +377,297 @@ PrefStore::Attach PrefStore::AttachDatabase(const std::string& name, std::string
         return Attach::Corrupt;
     }
 
-    if (!inMemory) {
-        // WAL with synchronous=NORMAL: a returned write is in the WAL file, so it survives the process
-        // being killed; only an OS crash or power loss can drop the last commits.
-        Stmt mode;
-        rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode.s, nullptr);
-        if (rc != SQLITE_OK) return fail(rc);
-        rc = sqlite3_step(mode.s);
-        if (rc != SQLITE_ROW) return fail(rc);
-        const std::string got = ColumnBytes(mode.s, 0);
-        if (got != "wal") LogWarning("prefs: {} stays in journal mode {} (WAL not available)", name, got);
-    }
-    if ((rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
-    if (!hasTable) {
+    if (rw) {
+        if (!inMemory) {
+            // WAL with synchronous=NORMAL: a returned write is in the WAL file, so it survives the
+            // process being killed; an OS crash or power loss can drop the last commits.
+            Stmt mode;
+            rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode.s, nullptr);
+            if (rc != SQLITE_OK) return fail(rc);
+            rc = sqlite3_step(mode.s);
+            if (rc != SQLITE_ROW) return fail(rc);
+            const std::string got = ColumnBytes(mode.s, 0);
+            if (got != "wal") LogWarning("prefs: {} stays in journal mode {} (WAL not available)", name, got);
+        }
+        if ((rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return fail(rc);
         rc = sqlite3_exec(db_,
                           "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind INTEGER, ivalue INTEGER, "
-                          "fvalue REAL, svalue TEXT)",
+                          "fvalue REAL, svalue TEXT);"
+                          "CREATE TABLE IF NOT EXISTS prefs_replaced(key TEXT, kind INTEGER, ivalue INTEGER, "
+                          "fvalue REAL, svalue TEXT, replaced_at TEXT)",
                           nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
+        rc = sqlite3_prepare_v3(db_,
+                                "INSERT OR REPLACE INTO prefs(key, kind, ivalue, fvalue, svalue) VALUES(?1, ?2, ?3, ?4, ?5)",
+                                -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
+        if (rc != SQLITE_OK) return fail(rc);
+        // A value of another kind about to be replaced is kept, so nothing stored is lost.
+        rc = sqlite3_prepare_v3(db_,
+                                "INSERT INTO prefs_replaced SELECT key, kind, ivalue, fvalue, svalue, "
+                                "strftime('%Y-%m-%dT%H:%M:%SZ','now') FROM prefs WHERE key = ?1 AND kind IS NOT ?2",
+                                -1, SQLITE_PREPARE_PERSISTENT, &keepOld_, nullptr);
+        if (rc != SQLITE_OK) return fail(rc);
+        rc = sqlite3_prepare_v3(db_, "SELECT kind, ivalue, fvalue, svalue FROM prefs WHERE key = ?1", -1,
+                                SQLITE_PREPARE_PERSISTENT, &select_, nullptr);
+        if (rc != SQLITE_OK) return fail(rc);
+    } else if (!hasTable) {
+        into.clear();
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        return Attach::Ok;  // a file that never got its table holds nothing yet
     }
-    rc = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO prefs(key, kind, ivalue, fvalue, svalue) VALUES(?1, ?2, ?3, ?4, ?5)",
-                            -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
-    if (rc != SQLITE_OK) return fail(rc);
 
     Stmt rows;
     rc = sqlite3_prepare_v2(db_, "SELECT key, kind, ivalue, fvalue, svalue FROM prefs", -1, &rows.s, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
+    into.clear();
     while ((rc = sqlite3_step(rows.s)) == SQLITE_ROW) {
         sqlite3_stmt* r = rows.s;
         const int keyType = sqlite3_column_type(r, 0);
         if (keyType != SQLITE_TEXT && keyType != SQLITE_BLOB) continue;
         std::string key = ColumnBytes(r, 0);
-        const int itype = sqlite3_column_type(r, 2);
-        const int ftype = sqlite3_column_type(r, 3);
-        const int stype = sqlite3_column_type(r, 4);
-        const sqlite3_int64 iv = sqlite3_column_int64(r, 2);
         Value v;
-        bool ok = false;
-        switch (sqlite3_column_int(r, 1)) {
-        case kKindInt:
-            v.kind = PrefKind::Int;
-            ok = itype == SQLITE_INTEGER && iv >= std::numeric_limits<int>::min() &&
-                 iv <= std::numeric_limits<int>::max();
-            v.i = static_cast<int>(iv);
-            break;
-        case kKindFloat: {
-            // ivalue keeps the exact bit pattern: SQLite stores NaN as NULL and -0.0 as 0.
-            v.kind = PrefKind::Float;
-            const bool hasBits = itype == SQLITE_INTEGER && iv >= 0 && iv <= 0xFFFFFFFFll;
-            const float fromBits = std::bit_cast<float>(static_cast<uint32_t>(iv));
-            if (ftype == SQLITE_FLOAT || ftype == SQLITE_INTEGER) {
-                const double d = sqlite3_column_double(r, 3);
-                v.f = hasBits && static_cast<double>(fromBits) == d ? fromBits : static_cast<float>(d);
-                ok = true;
-            } else {
-                v.f = fromBits;
-                ok = hasBits;
-            }
-            break;
-        }
-        case kKindString:
-            v.kind = PrefKind::String;
-            ok = stype == SQLITE_TEXT || stype == SQLITE_BLOB;
-            v.s = ColumnBytes(r, 4);
-            break;
-        default: break;
-        }
-        if (!ok) {
+        if (!DecodeRow(r, 1, v)) {
             LogWarning("prefs: ignoring unreadable stored value of \"{}\" in {}", key, name);
             continue;
         }
-        mirror_.insert_or_assign(std::move(key), std::move(v));
+        into.insert_or_assign(std::move(key), std::move(v));
     }
     if (rc != SQLITE_DONE) return fail(rc);
 
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    writable_ = rw;
     return Attach::Ok;
 }
 
-void PrefStore::Write(const std::string& key, Value v) {
-    if (!db_) throw PrefsError(fmt::format("prefs: cannot save \"{}\": {}", key, refusal_));
+bool PrefStore::Exec(const char* sql, std::string& err) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    err = sqlite3_errmsg(db_);
+    return false;
+}
+
+// Writes one value inside the caller's transaction.
+bool PrefStore::Commit(const std::string& key, const Value& v, std::string& err) {
+    sqlite3_reset(keepOld_);
+    int rc = sqlite3_bind_text64(keepOld_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    const int kind = v.kind == PrefKind::Int ? kKindInt : v.kind == PrefKind::Float ? kKindFloat : kKindString;
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(keepOld_, 2, kind);
+    if (rc == SQLITE_OK) rc = sqlite3_step(keepOld_);
+    if (rc == SQLITE_DONE && sqlite3_changes(db_) > 0)
+        LogWarning("prefs: \"{}\" held a value of another kind; kept it in the prefs_replaced table before writing a {}",
+                   key, KindName(v.kind));
+    sqlite3_reset(keepOld_);
+    if (rc != SQLITE_DONE) {
+        err = sqlite3_errmsg(db_);
+        return false;
+    }
 
     sqlite3_reset(upsert_);
     sqlite3_clear_bindings(upsert_);  // unbound parameters are NULL
-    int rc = sqlite3_bind_text64(upsert_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    rc = sqlite3_bind_text64(upsert_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 2, kind);
     if (rc == SQLITE_OK) {
         switch (v.kind) {
-        case PrefKind::Int:
-            rc = sqlite3_bind_int(upsert_, 2, kKindInt);
-            if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 3, v.i);
-            break;
+        case PrefKind::Int: rc = sqlite3_bind_int(upsert_, 3, v.i); break;
         case PrefKind::Float:
-            rc = sqlite3_bind_int(upsert_, 2, kKindFloat);
-            if (rc == SQLITE_OK) rc = sqlite3_bind_int64(upsert_, 3, std::bit_cast<uint32_t>(v.f));
+            rc = sqlite3_bind_int64(upsert_, 3, std::bit_cast<uint32_t>(v.f));
             if (rc == SQLITE_OK) rc = sqlite3_bind_double(upsert_, 4, static_cast<double>(v.f));
             break;
         case PrefKind::String:
-            rc = sqlite3_bind_int(upsert_, 2, kKindString);
-            if (rc == SQLITE_OK) rc = sqlite3_bind_text64(upsert_, 5, v.s.data(), v.s.size(), SQLITE_STATIC, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(upsert_, 5, v.s.data(), v.s.size(), SQLITE_STATIC, SQLITE_UTF8);
             break;
         }
     }
     if (rc == SQLITE_OK) rc = sqlite3_step(upsert_);
-    if (rc != SQLITE_DONE) {
-        const std::string msg = sqlite3_errmsg(db_);
-        sqlite3_reset(upsert_);
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw PrefsError(fmt::format("prefs: could not save \"{}\" to {}: {}", key,
-                                     file_.empty() ? std::string("memory") : file_.string(), msg));
-    }
     sqlite3_reset(upsert_);
     sqlite3_clear_bindings(upsert_);
-    // Only now, with the value committed, may the mirror show it.
-    mirror_.insert_or_assign(key, std::move(v));
+    if (rc != SQLITE_DONE) {
+        err = sqlite3_errmsg(db_);
+        return false;
+    }
+    return true;
 }
 
-const PrefStore::Value* PrefStore::Find(const std::string& key, PrefKind wanted) const {
-    auto it = mirror_.find(key);
-    if (it == mirror_.end()) return nullptr;
-    if (it->second.kind != wanted) {
-        if (kindWarned_.insert(key).second)
-            LogWarning("prefs: \"{}\" holds a value of kind {} but was read as {}; using the default", key,
-                       KindName(it->second.kind), KindName(wanted));
-        return nullptr;
+// Keeps a change in memory only, and tells the log the first time writes start failing.
+void PrefStore::Hold(const std::string& key, std::string problem, const std::string& detail) {
+    unsaved_.insert(key);
+    if (problem_.empty()) {
+        problem_ = std::move(problem);
+        LogError("prefs: cannot save \"{}\" to {}: {} ({}); changes are kept in memory until it can be written",
+                 key, file_.empty() ? std::string("memory") : file_.string(), detail, problem_);
     }
-    return &it->second;
+    nextRetry_ = std::chrono::steady_clock::now() + kRetryEvery;
+}
+
+void PrefStore::Write(const std::string& key, Value v) {
+    mirror_.insert_or_assign(key, v);
+    if (!unsaved_.empty() || !writable_) {
+        unsaved_.insert(key);
+        if (std::chrono::steady_clock::now() >= nextRetry_) RetryUnsaved();
+        return;
+    }
+    std::string err;
+    const bool ok = Exec("BEGIN", err) && Commit(key, v, err) && Exec("COMMIT", err);
+    if (!ok) {
+        const int rc = sqlite3_extended_errcode(db_), sysErrno = sqlite3_system_errno(db_);
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        Hold(key, ProblemFor(rc, sysErrno), err);
+    }
+}
+
+bool PrefStore::TryReopenForWriting() {
+    std::error_code ec;
+    const fs::file_status st = fs::status(file_, ec);
+    if (fs::exists(st) && !fs::is_regular_file(st)) return false;
+    Map stored;
+    std::string reason;
+    sqlite3* keep = db_;
+    sqlite3_stmt* keepStmts[] = {upsert_, keepOld_, select_};
+    db_ = nullptr;
+    upsert_ = keepOld_ = select_ = nullptr;
+    if (AttachDatabase(file_.string(), Access::ReadWrite, stored, reason) != Attach::Ok) {
+        Detach();
+        db_ = keep;
+        upsert_ = keepStmts[0], keepOld_ = keepStmts[1], select_ = keepStmts[2];
+        return false;
+    }
+    for (sqlite3_stmt* s : keepStmts) sqlite3_finalize(s);
+    sqlite3_close_v2(keep);
+    // What the file holds now, with the changes made meanwhile on top.
+    for (const std::string& k : unsaved_) {
+        auto it = mirror_.find(k);
+        if (it != mirror_.end()) stored.insert_or_assign(k, it->second);
+    }
+    mirror_ = std::move(stored);
+    return true;
+}
+
+bool PrefStore::RetryUnsaved() {
+    if (unsaved_.empty() && writable_) return true;
+    if (file_.empty() && !db_) return false;
+    nextRetry_ = std::chrono::steady_clock::now() + kRetryEvery;
+    if (!writable_ && !TryReopenForWriting()) return false;
+    std::string err;
+    bool ok = Exec("BEGIN", err);
+    for (auto it = unsaved_.begin(); ok && it != unsaved_.end(); ++it) ok = Commit(*it, mirror_.at(*it), err);
+    ok = ok && Exec("COMMIT", err);
+    if (!ok) {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    LogInfo("prefs: {} can be written again; saved {} held changes", file_.string(), unsaved_.size());
+    unsaved_.clear();
+    problem_.clear();
+    return true;
+}
+
+int PrefStore::AddInt(const std::string& key, int64_t delta, int64_t floor) {
+    auto sum = [&](int current) {
+        const int64_t v = std::max<int64_t>(floor, int64_t(current) + delta);
+        return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    if (!unsaved_.empty() || !writable_) {
+        Value v;
+        v.i = sum(GetInt(key, 0));
+        Write(key, v);
+        return v.i;
+    }
+    // Read and write under one write lock, so an addition by another writer is never undone.
+    std::string err;
+    bool ok = Exec("BEGIN IMMEDIATE", err);
+    Value v;
+    if (ok) {
+        int current = 0;
+        sqlite3_reset(select_);
+        int rc = sqlite3_bind_text64(select_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+        if (rc == SQLITE_OK) rc = sqlite3_step(select_);
+        if (rc == SQLITE_ROW) {
+            Value stored;
+            if (DecodeRow(select_, 0, stored)) {
+                if (auto i = Read<int>(key, stored)) current = *i;
+            }
+        } else if (rc != SQLITE_DONE) {
+            ok = false;
+            err = sqlite3_errmsg(db_);
+        }
+        sqlite3_reset(select_);
+        v.i = sum(current);
+        ok = ok && Commit(key, v, err) && Exec("COMMIT", err);
+    }
+    if (!ok) {
+        const int rc = sqlite3_extended_errcode(db_), sysErrno = sqlite3_system_errno(db_);
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        v.i = sum(GetInt(key, 0));
+        mirror_.insert_or_assign(key, v);
+        Hold(key, ProblemFor(rc, sysErrno), err);
+        return v.i;
+    }
+    mirror_.insert_or_assign(key, v);
+    return v.i;
+}
+
+void PrefStore::WarnOnce(const std::string& key, const std::string& what) const {
+    if (warned_.insert(key).second) LogWarning("prefs: \"{}\" {}; using the default", key, what);
+}
+
+// The stored value as kind T, converted when nothing is lost, checked against the key's range.
+template <class T> std::optional<T> PrefStore::Read(const std::string& key, const Value& v) const {
+    double d = 0;
+    constexpr PrefKind want = std::is_same_v<T, int> ? PrefKind::Int : PrefKind::Float;
+    if (v.kind == PrefKind::String) {
+        WarnOnce(key, fmt::format("holds a string but was read as {}", KindName(want)));
+        return std::nullopt;
+    }
+    if (v.kind == PrefKind::Float) {
+        if (!std::isfinite(v.f)) {
+            WarnOnce(key, fmt::format("holds {}, not a number", v.f));
+            return std::nullopt;
+        }
+        d = v.f;
+        if constexpr (std::is_same_v<T, int>) {
+            if (d != std::trunc(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) {
+                WarnOnce(key, fmt::format("holds the float {} but was read as int", v.f));
+                return std::nullopt;
+            }
+        }
+    } else {
+        d = v.i;
+        if constexpr (std::is_same_v<T, float>) {
+            if (std::abs(v.i) > (1 << 24)) {
+                WarnOnce(key, fmt::format("holds the int {} but was read as float", v.i));
+                return std::nullopt;
+            }
+        }
+    }
+    if (const PrefRange* r = RangeFor(key); r && (d < r->min || d > r->max)) {
+        WarnOnce(key, fmt::format("holds {}, outside {} to {}", ValueText(v.kind, v.i, v.f, v.s), r->min, r->max));
+        return std::nullopt;
+    }
+    return static_cast<T>(d);
 }
 
 int PrefStore::GetInt(const std::string& key, int def) const {
-    const Value* v = Find(key, PrefKind::Int);
-    return v ? v->i : def;
+    auto it = mirror_.find(key);
+    if (it == mirror_.end()) return def;
+    if (it->second.kind == PrefKind::Int && !RangeFor(key)) return it->second.i;
+    return Read<int>(key, it->second).value_or(def);
 }
 
 float PrefStore::GetFloat(const std::string& key, float def) const {
-    const Value* v = Find(key, PrefKind::Float);
-    return v ? v->f : def;
+    auto it = mirror_.find(key);
+    if (it == mirror_.end()) return def;
+    if (it->second.kind == PrefKind::Float && std::isfinite(it->second.f) && !RangeFor(key)) return it->second.f;
+    return Read<float>(key, it->second).value_or(def);
 }
 
 std::string PrefStore::GetString(const std::string& key, const std::string& def) const {
-    const Value* v = Find(key, PrefKind::String);
-    return v ? v->s : def;
+    auto it = mirror_.find(key);
+    if (it == mirror_.end()) return def;
+    if (it->second.kind != PrefKind::String) {
+        WarnOnce(key, fmt::format("holds a value of kind {} but was read as string", KindName(it->second.kind)));
+        return def;
+    }
+    return it->second.s;
 }
 
 bool PrefStore::HasKey(const std::string& key) const { return mirror_.count(key) != 0; }

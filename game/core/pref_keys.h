@@ -2,7 +2,10 @@
 // Every preference key the game stores, by its exact stored name. Stored progress depends on
 // these spellings, so they are written once here and used everywhere else.
 // Indexed keys append the index's decimal text: PrefKeys::Vehicle(2) == "Vehicle_2".
+#include <climits>
 #include <string>
+
+#include "engine/prefs/prefs.h"
 
 namespace PrefKeys {
 
@@ -62,5 +65,22 @@ inline constexpr char Exit[] = "Exit";
 inline std::string PlayStoreLink(int n) { return "PlayStoreLink" + std::to_string(n); }
 inline std::string Thumb(int n) { return "Thumb" + std::to_string(n); }
 inline std::string Large(int n) { return "Large" + std::to_string(n); }
+
+// What each numeric key can hold; a stored value outside reads as the reader's default.
+inline void InstallRanges() {
+    engine::PrefStore::SetRanges({
+        {"Vehicle_*", 0, 1},
+        {"Color_*", 0, 1},
+        {Energy, 0, 1000},
+        {"MissionMode_*", 1, 10},
+        {"MissionModeStars_*", 0, 3},
+        {CurrentGiftCollected, 0, 6},
+        {"luckyLevelStatus*", 0, 1},
+        {ControlsPopUpOnceShow, 0, 1},
+        {CurrentLevel, 1, INT_MAX},
+        {XPLevel, 1, INT_MAX},
+        {XP, 0, INT_MAX},
+    });
+}
 
 }  // namespace PrefKeys

@@ -5,6 +5,7 @@
 
 #include "engine/core/ref.h"
 #include "game/core/ads_link.h"
+#include "game/core/pref_keys.h"
 #include "game/core/sound_controller.h"
 
 namespace {
@@ -29,6 +30,7 @@ void AddProcessStateReset(void (*reset)()) {
 }
 
 void ResetProcessState() {
+    PrefKeys::InstallRanges();
     UIControllerState::SelectedMissionMode = 1;
     UIControllerState::SelectedLevel = 1;
     UIControllerState::LevelStar = 1;

@@ -22,7 +22,8 @@ void Show(const engine::Ref<engine::GameObject>& obj, bool on) {
 
 // ---- level progress ----
 
-int LevelSelection::GetTotalUnlockLevels() { return Prefs::GetInt(PrefKeys::MissionMode(Mode()), 0); }
+// Level 1 of every mode is always open, whatever the store holds.
+int LevelSelection::GetTotalUnlockLevels() { return Prefs::GetInt(PrefKeys::MissionMode(Mode()), 1); }
 
 void LevelSelection::SetTotalUnlockLevels() {
     const int level = UIControllerState::SelectedLevel;

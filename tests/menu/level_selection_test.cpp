@@ -109,12 +109,23 @@ TEST_F(LevelSelectionTest, UnlockedLevelsCyclePicturesAndShowTheirStars) {
     EXPECT_EQ(StarsShown(1), 0);
 }
 
-TEST_F(LevelSelectionTest, StoredUnlockCountOutOfRangeShowsTheWholeGridWithoutOverrun) {
-    Prefs::SetInt(PrefKeys::MissionMode(3), 42);
-    Prefs::SetInt(PrefKeys::MissionModeStars(3, 4), 9);
-    menu->PressedMissionMode(3);
-    for (int level = 1; level <= 10; ++level) EXPECT_TRUE(Playable(level));
-    EXPECT_EQ(StarsShown(4), 3);
+// A stored count outside 1..10 (or stars outside 0..3) reads as the key's default: level 1 open,
+// no stars. A count of -3 must not lock the mode for good: finishing level 1 opens level 2.
+TEST_F(LevelSelectionTest, StoredUnlockCountOutOfRangeReadsAsTheDefaultAndCanAdvance) {
+    for (int stored : {42, -3}) {
+        SCOPED_TRACE(stored);
+        Prefs::SetInt(PrefKeys::MissionMode(3), stored);
+        Prefs::SetInt(PrefKeys::MissionModeStars(3, 1), 9);
+        menu->PressedMissionMode(3);
+        EXPECT_TRUE(Playable(1));
+        EXPECT_FALSE(Playable(2));
+        EXPECT_EQ(StarsShown(1), 0);
+
+        UIController::SelectedLevel = 1;
+        LevelSelection::SetTotalUnlockLevels();
+        menu->PressedMissionMode(3);
+        EXPECT_TRUE(Playable(2));
+    }
 }
 
 TEST(LevelProgress, StarRuleAddsToTheStoredCountCappedAtThree) {

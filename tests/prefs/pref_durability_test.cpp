@@ -249,7 +249,7 @@ private:
     void (*prevHandler_)(int) = nullptr;
 };
 
-TEST(PrefStore, RefusedWriteRaisesAndLeavesEarlierWritesAndTheMirrorIntact) {
+TEST(PrefStore, AFullDiskHoldsChangesInMemoryLogsOnceAndSavesThemWhenSpaceReturns) {
     TempDir dir;
     const auto file = dir / "prefs.sqlite3";
     auto store = PrefStore::Open(file);
@@ -259,26 +259,69 @@ TEST(PrefStore, RefusedWriteRaisesAndLeavesEarlierWritesAndTheMirrorIntact) {
     const std::string wal = file.string() + "-wal";
     const auto biggest = std::max({fs::file_size(file), fs::exists(wal) ? fs::file_size(wal) : 0,
                                    fs::file_size(file.string() + "-shm")});
+    engine::log::Capture cap;
     {
         FileSizeLimit full(biggest + 4096);
         const std::string huge(1 << 20, 'x');
-        EXPECT_THROW(store->SetString("Big", huge), PrefsError);
-        EXPECT_THROW(store->SetString("VehicleControl", huge), PrefsError);
-        EXPECT_FALSE(store->HasKey("Big"));
-        EXPECT_EQ(store->GetString("VehicleControl"), "buttons");
-        EXPECT_EQ(store->GetInt("TotalCash"), 300);
+        for (int n = 0; n < 50; ++n) store->SetString("Big", huge);  // no throw, no flood
+        store->SetInt("TotalCash", 450);
+        EXPECT_EQ(store->AddInt("TotalCash", 50), 500);
+        EXPECT_EQ(store->GetInt("TotalCash"), 500);  // play goes on with the change
+        EXPECT_FALSE(store->CanWrite());
+        EXPECT_FALSE(store->SaveProblem().empty());  // a size limit is a write error, ENOSPC "the disk is full"
+        EXPECT_FALSE(store->RetryUnsaved());
     }
-    store->SetInt("Energy", 3);  // space is back: writes go through again
+    EXPECT_EQ(cap.Count("cannot save"), 1);
+    EXPECT_TRUE(store->RetryUnsaved());  // space is back
+    EXPECT_TRUE(store->CanWrite());
+    EXPECT_EQ(store->SaveProblem(), "");
 
     store.reset();
     store = PrefStore::Open(file);
-    EXPECT_EQ(store->GetInt("TotalCash"), 300);
+    EXPECT_EQ(store->GetInt("TotalCash"), 500);
     EXPECT_EQ(store->GetString("VehicleControl"), "buttons");
-    EXPECT_EQ(store->GetInt("Energy"), 3);
-    EXPECT_FALSE(store->HasKey("Big"));
+    EXPECT_EQ(store->GetString("Big").size(), size_t(1 << 20));
 }
 
-TEST(PrefStore, UnusableLocationStartsEmptyAndRefusesEveryWrite) {
+TEST(PrefStore, AReadOnlyFolderServesTheStoredValuesAndSavesHeldChangesOnceWritable) {
+    TempDir dir;
+    const auto file = dir / "prefs.sqlite3";
+    {
+        auto store = PrefStore::Open(file);
+        store->SetInt("TotalCash", 1185);
+        store->SetInt("MissionMode_1", 4);
+    }
+    prefs_test::ReadOnlyDir ro(dir.path());
+    if (!ro.ok()) GTEST_SKIP() << "cannot make a folder read-only here";
+    const std::string before = ReadBytes(file);
+
+    engine::log::Capture cap;
+    auto store = PrefStore::Open(file);
+    EXPECT_EQ(store->GetInt("TotalCash"), 1185);
+    EXPECT_EQ(store->GetInt("MissionMode_1"), 4);
+    EXPECT_EQ(store->SaveProblem(), "the save folder is read-only");
+    for (int n = 0; n < 100; ++n) store->SetInt("MissionMode_1", 5);
+    store->AddInt("TotalCash", 100);
+    EXPECT_EQ(store->GetInt("MissionMode_1"), 5);
+    EXPECT_EQ(store->GetInt("TotalCash"), 1285);
+    EXPECT_LE(cap.Count("prefs:"), 2) << "one line at open, at most one more";
+    EXPECT_EQ(ReadBytes(file), before);
+
+    // A dump reads the same folder without a word to the file.
+    std::string error;
+    auto view = PrefStore::OpenForReading(file, error);
+    ASSERT_TRUE(view) << error;
+    EXPECT_EQ(view->GetInt("TotalCash"), 1185);
+
+    ro.MakeWritable();
+    EXPECT_TRUE(store->RetryUnsaved());
+    store.reset();
+    store = PrefStore::Open(file);
+    EXPECT_EQ(store->GetInt("TotalCash"), 1285);
+    EXPECT_EQ(store->GetInt("MissionMode_1"), 5);
+}
+
+TEST(PrefStore, UnusableLocationPlaysOnInMemoryAndTouchesNothing) {
     TempDir dir;
     WriteBytes(dir / "blocker", "a file where the data folder should be");
     const auto file = dir / "blocker" / "prefs.sqlite3";
@@ -287,10 +330,49 @@ TEST(PrefStore, UnusableLocationStartsEmptyAndRefusesEveryWrite) {
     auto store = PrefStore::Open(file);
     EXPECT_FALSE(store->CanWrite());
     EXPECT_TRUE(cap.Contains(file.string()));
+    EXPECT_EQ(store->SaveProblem(), "a file stands where the save folder should be");
     EXPECT_EQ(store->GetInt("TotalCash", 9), 9);
-    EXPECT_THROW(store->SetInt("TotalCash", 1), PrefsError);
-    EXPECT_FALSE(store->HasKey("TotalCash"));
+    store->SetInt("TotalCash", 1);
+    EXPECT_EQ(store->GetInt("TotalCash"), 1);
     EXPECT_EQ(ReadBytes(dir / "blocker"), "a file where the data folder should be");
+}
+
+TEST(PrefStore, ReadingForInspectionNeverMovesOrCreatesAnything) {
+    TempDir dir;
+    const auto file = dir / "prefs.sqlite3";
+    std::string error;
+    auto absent = PrefStore::OpenForReading(file, error);
+    ASSERT_TRUE(absent);
+    EXPECT_TRUE(absent->All().empty());
+    EXPECT_FALSE(fs::exists(file));
+
+    const std::string junk = std::string(5000, '\x5a') + "garbage";
+    WriteBytes(file, junk);
+    EXPECT_FALSE(PrefStore::OpenForReading(file, error));
+    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(file), junk);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// Two copies on one save must not undo each other's earnings.
+TEST(PrefStore, AdditionsFromTwoStoresOnOneFileAllCount) {
+    TempDir dir;
+    const auto file = dir / "prefs.sqlite3";
+    auto a = PrefStore::Open(file);
+    auto b = PrefStore::Open(file);
+    a->GetInt("TotalCash");
+    b->GetInt("TotalCash");
+    for (int n = 0; n < 10; ++n) {
+        a->AddInt("TotalCash", 100);
+        b->AddInt("TotalCash", 85);
+    }
+    std::string error;
+    EXPECT_EQ(PrefStore::OpenForReading(file, error)->GetInt("TotalCash"), 1850);
+    a->AddInt("TotalCash", -5000, 0);  // floor 0 against the file's value
+    b->AddInt("TotalCash", 7);
+    a.reset();
+    b.reset();
+    EXPECT_EQ(PrefStore::Open(file)->GetInt("TotalCash"), 7);
 }
 
 }  // namespace

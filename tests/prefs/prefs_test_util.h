@@ -1,6 +1,10 @@
 #pragma once
 #include "engine/core/log.h"
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,5 +45,33 @@ inline bool AnyLineHasBoth(const engine::log::Capture& cap, const std::string& a
         if (line.find(a) != std::string::npos && line.find(b) != std::string::npos) return true;
     return false;
 }
+
+// Makes a folder read-only for this process until destroyed or MakeWritable: a read-only bind
+// mount when running as root (root ignores permission bits), else its permission bits.
+// ok() is false when neither can be had (a test should then skip).
+class ReadOnlyDir {
+public:
+    explicit ReadOnlyDir(const std::filesystem::path& dir) : dir_(dir) {
+        if (::geteuid() == 0) {
+            mounted_ = ::mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+            if (mounted_ && ::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                MakeWritable();
+        } else {
+            chmodded_ = ::chmod(dir_.c_str(), 0555) == 0;
+        }
+        ok_ = mounted_ || chmodded_;
+    }
+    ~ReadOnlyDir() { MakeWritable(); }
+    bool ok() const { return ok_; }
+    void MakeWritable() {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+        if (chmodded_) ::chmod(dir_.c_str(), 0755);
+        mounted_ = chmodded_ = false;
+    }
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false, chmodded_ = false, ok_ = false;
+};
 
 }  // namespace prefs_test
