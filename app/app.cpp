@@ -3,7 +3,11 @@
 #include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <csignal>
+#include <limits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,13 +23,53 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/build_settings.h"
+#include "engine/platform/data_folder_lock.h"
 #include "engine/platform/platform.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
+#include "game/core/pref_keys.h"
 
 namespace wrenchway {
 
 namespace {
+
+constexpr int kMinWindowSide = 64, kMaxWindowSide = 16384;
+
+// "WIDTHxHEIGHT", digits only, each side within the limits above.
+bool ParseWindowSize(const std::string& text, int& w, int& h) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    auto side = [](std::string_view digits, int& out) {
+        if (digits.empty() || digits.size() > 5) return false;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+        return ec == std::errc() && end == digits.data() + digits.size() && out >= kMinWindowSide &&
+               out <= kMaxWindowSide && std::isdigit(static_cast<unsigned char>(digits[0]));
+    };
+    const std::string_view t(text);
+    return side(t.substr(0, x), w) && side(t.substr(x + 1), h);
+}
+
+CLI::Validator WindowSize() {
+    return CLI::Validator(
+        [](std::string& v) -> std::string {
+            int w = 0, h = 0;
+            if (ParseWindowSize(v, w, h)) return {};
+            return fmt::format("wants WIDTHxHEIGHT with each side {} to {}, e.g. 1280x720; got '{}'", kMinWindowSide,
+                               kMaxWindowSide, v);
+        },
+        "WIDTHxHEIGHT");
+}
+
+CLI::Validator PositiveSeconds() {
+    return CLI::Validator(
+        [](std::string& v) -> std::string {
+            double d = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+            if (ec == std::errc() && end == v.data() + v.size() && std::isfinite(d) && d > 0) return {};
+            return fmt::format("wants a number of seconds greater than 0; got '{}'", v);
+        },
+        "SECONDS>0");
+}
 
 double PeakRssMb() {
     rusage ru{};
@@ -33,8 +77,9 @@ double PeakRssMb() {
     return static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
-void WriteReport(const AppOptions& opt, const RunResult& r) {
-    if (opt.reportFile.empty()) return;
+// False when the report was asked for and could not be written.
+bool WriteReport(const AppOptions& opt, const RunResult& r) {
+    if (opt.reportFile.empty()) return true;
     nlohmann::json j = r.extra;
     j["frames"] = r.frames;
     j["simulated_seconds"] = r.simulatedSeconds;
@@ -43,11 +88,26 @@ void WriteReport(const AppOptions& opt, const RunResult& r) {
     j["peak_rss_mb"] = PeakRssMb();
     j["exit_reason"] = r.exitReason;
     std::ofstream out(opt.reportFile);
+    if (out) out << j.dump(2) << '\n';
+    out.close();
     if (!out) {
         engine::LogError("report file {} cannot be written", opt.reportFile);
-        return;
+        return false;
     }
-    out << j.dump(2) << '\n';
+    return true;
+}
+
+// Prints what is stored, as JSON on stdout; touches nothing on disk. Exits 1 when it cannot.
+int DumpPrefs(const AppOptions&) {
+    engine::log::SetEcho(false);  // support and tests read stdout: keep it to the JSON alone
+    std::string error;
+    auto store = engine::PrefStore::OpenForReading(engine::Platform::ChosenDataDir() / "prefs.sqlite3", error);
+    if (!store) {
+        std::cerr << "--dump-prefs: " << error << '\n';
+        return 1;
+    }
+    std::cout << store->DumpJson() << std::endl;
+    return 0;
 }
 
 }  // namespace
@@ -57,12 +117,14 @@ int ParseArgs(int argc, char** argv, AppOptions& opt) {
     cli.add_flag("--headless", opt.headless, "No window, no sound device, virtual clock");
     cli.add_option("--data-dir", opt.dataDir, "Folder for saves, log and analytics");
     cli.add_option("--config", opt.configFile, "Build settings file (TOML)");
-    cli.add_option("--seconds", opt.seconds, "Stop after this much play (virtual seconds when headless)");
-    cli.add_option("--frames", opt.frames, "Stop after this many frames");
+    cli.add_option("--seconds", opt.seconds, "Stop after this much play (virtual seconds when headless)")
+        ->check(PositiveSeconds());
+    cli.add_option("--frames", opt.frames, "Stop after this many frames")
+        ->check(CLI::Range(int64_t(1), std::numeric_limits<int64_t>::max()));
     cli.add_option("--log", opt.logFile, "Engine log file (default: wrenchway.log in the data folder)");
     cli.add_option("--report", opt.reportFile, "Write a JSON report here at exit");
     cli.add_flag("--dump-prefs", opt.dumpPrefs, "Print every stored preference as JSON and exit");
-    cli.add_option("--window", opt.windowSize, "Window size, WIDTHxHEIGHT (default 1280x720)");
+    cli.add_option("--window", opt.windowSize, "Window size, WIDTHxHEIGHT (default 1280x720)")->check(WindowSize());
     cli.add_flag("--fullscreen", opt.fullscreen, "Start in full screen (F11 toggles)");
     cli.add_option("--screenshot", opt.screenshot, "With --seconds or --frames: save a PNG of the last frame, then quit");
     cli.add_flag("--autoplay", opt.autoplay, "Let the autopilot play (headless: a test run; windowed: attract mode)");
@@ -85,24 +147,49 @@ int ParseArgs(int argc, char** argv, AppOptions& opt) {
 int RunApp(int argc, char** argv) {
     AppOptions opt;
     if (int code = ParseArgs(argc, argv, opt); code >= 0) return code;
+    // A file that may not grow (ulimit -f) must fail the write, which the store reports, not kill us.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     engine::Platform::SetHeadless(opt.headless);
-    if (!opt.dataDir.empty()) engine::Platform::SetDataDirOverride(opt.dataDir);
+    if (!opt.dataDir.empty()) {
+        std::error_code ec;
+        if (std::filesystem::exists(opt.dataDir, ec) && !std::filesystem::is_directory(opt.dataDir, ec)) {
+            std::cerr << "--data-dir " << opt.dataDir << " is not a folder\n";
+            return 2;
+        }
+        engine::Platform::SetDataDirOverride(opt.dataDir);
+    }
+    if (opt.dumpPrefs) return DumpPrefs(opt);
     const std::filesystem::path dataDir = engine::Platform::DataDir();
 
-    if (opt.dumpPrefs) {
-        // Support and tests read this; keep stdout to the JSON alone.
-        engine::log::SetEcho(false);
-        auto store = engine::PrefStore::Open(dataDir / "prefs.sqlite3");
-        std::cout << store->DumpJson() << std::endl;
-        return 0;
-    }
     // A second start that carries a link gives it to the running game and ends here.
     if (HandOverLinkToRunningGame(opt, dataDir)) return 0;
+    engine::DataFolderLock folderLock;
+    std::string lockMessage;
+    switch (folderLock.Acquire(dataDir, lockMessage)) {
+    case engine::DataFolderLock::Outcome::Held: break;
+    case engine::DataFolderLock::Outcome::Busy: std::cerr << lockMessage << '\n'; return 5;
+    case engine::DataFolderLock::Outcome::Unavailable: break;  // logged once the log is open
+    }
 
     engine::log::SetFile(opt.logFile.empty() ? (dataDir / "wrenchway.log").string() : opt.logFile);
     engine::LogInfo("Wrenchway starting (data folder {})", dataDir.string());
-    engine::BuildSettings::Use(engine::BuildSettings::Load(UseGameData(opt)));
+    if (!lockMessage.empty()) engine::LogWarning("{}; running without the one-copy guard", lockMessage);
+    const std::filesystem::path settingsFile = UseGameData(opt);
+    if (opt.configFile.empty()) {
+        engine::BuildSettings::Use(engine::BuildSettings::Load(settingsFile));
+    } else {
+        // A settings file asked for by name must be there: running on without it would hide the mistake.
+        std::string error;
+        auto text = engine::BuildSettings::ReadFile(settingsFile, error);
+        if (!text) {
+            engine::LogError("--config: {}", error);
+            std::cerr << "--config: " << error << '\n';
+            return 2;
+        }
+        engine::BuildSettings::Use(engine::BuildSettings::Parse(*text, settingsFile.string()));
+    }
+    PrefKeys::InstallRanges();
     auto prefs = engine::PrefStore::Open(dataDir / "prefs.sqlite3");
     engine::Prefs::Use(prefs.get());
 
@@ -110,10 +197,7 @@ int RunApp(int argc, char** argv) {
     eo.virtualClock = opt.headless;
     engine::Engine eng(eo);
     ServiceOptions so{opt.headless, dataDir, opt.audioOut, 1280, 720, opt.fullscreen};
-    if (!opt.windowSize.empty() && std::sscanf(opt.windowSize.c_str(), "%dx%d", &so.windowWidth, &so.windowHeight) != 2) {
-        engine::LogError("--window wants WIDTHxHEIGHT, e.g. 1280x720; got '{}'", opt.windowSize);
-        return 2;
-    }
+    if (!opt.windowSize.empty()) ParseWindowSize(opt.windowSize, so.windowWidth, so.windowHeight);  // checked at parse
     std::string windowError;
     if (!InstallServices(eng, so, windowError)) {
         engine::LogError("the game window cannot be opened: {}. Run with --headless to play without a window.",
@@ -167,9 +251,14 @@ int RunApp(int argc, char** argv) {
     } else if (!opt.screenshot.empty()) {
         engine::LogWarning("--screenshot needs the window; a headless run draws nothing");
     }
-    WriteReport(opt, result);
+    bool written = true;
+    if (result.exitReason == "screenshot_failed") {
+        engine::LogError("screenshot {} could not be written", opt.screenshot);
+        written = false;
+    }
+    written = WriteReport(opt, result) && written;
     engine::Prefs::Use(nullptr);
-    return 0;
+    return written ? 0 : 4;
 }
 
 }  // namespace wrenchway

@@ -1,6 +1,8 @@
 #include "engine/platform/build_settings.h"
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 #include <sstream>
 #include <toml++/toml.h>
 
@@ -20,6 +22,7 @@ public:
     Reader(const toml::table& root, std::string_view source) : root_(root), source_(source) {}
 
     void Text(std::string_view path, std::string& out) {
+        known_.emplace_back(path);
         toml::node_view<const toml::node> node = root_.at_path(path);
         if (!node) return;
         if (auto v = node.value<std::string>()) out = *v;
@@ -31,6 +34,7 @@ public:
         if (Accept(path, v)) out = v;
     }
     void AddressTable(std::string_view path, std::map<std::string, std::string, std::less<>>& out) {
+        known_.emplace_back(path);
         toml::node_view<const toml::node> node = root_.at_path(path);
         if (!node) return;
         const toml::table* t = node.as_table();
@@ -49,7 +53,28 @@ public:
         }
     }
 
+    // Every key of the file that none of the reads above took is logged: a misspelt key or a
+    // section written as a value would otherwise be dropped without a word.
+    void ReportUnused() const { Walk(root_, ""); }
+
 private:
+    void Walk(const toml::table& table, const std::string& prefix) const {
+        for (auto&& [k, v] : table) {
+            const std::string path = prefix + std::string(k.str());
+            if (std::find(known_.begin(), known_.end(), path) != known_.end()) continue;
+            const bool isSection = std::any_of(known_.begin(), known_.end(), [&](const std::string& kp) {
+                return kp.size() > path.size() && kp.compare(0, path.size(), path) == 0 && kp[path.size()] == '.';
+            });
+            if (!isSection) {
+                LogWarning("{}: {} is not a setting of this game; ignored", source_, path);
+            } else if (const toml::table* sub = v.as_table()) {
+                Walk(*sub, path + ".");
+            } else {
+                LogWarning("{}: {} must be a table of settings; ignored", source_, path);
+            }
+        }
+    }
+
     // Empty means "not configured"; anything else must be an address a browser or download may use.
     bool Accept(std::string_view path, const std::string& v) {
         if (v.empty() || Platform::IsOpenableURL(v)) return true;
@@ -58,6 +83,7 @@ private:
     }
     const toml::table& root_;
     std::string source_;
+    std::vector<std::string> known_;
 };
 
 }  // namespace
@@ -94,19 +120,40 @@ BuildSettings BuildSettings::Parse(std::string_view text, std::string_view sourc
     r.AddressTable("links.privacy_policy", s.privacyPolicyPages);
     r.Text("ads.test_app_key", s.adsTestAppKey);
     r.Address("analytics.upload_url", s.analyticsUploadUrl);
+    r.ReportUnused();
     s.source = std::filesystem::path(sourceName);
     return s;
 }
 
-BuildSettings BuildSettings::Load(const std::filesystem::path& file) {
+std::optional<std::string> BuildSettings::ReadFile(const std::filesystem::path& file, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        error = fmt::format("{} is a folder, not a settings file", file.string());
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        LogError("Build settings {} cannot be read; using built-in defaults with no addresses", file.string());
-        return {};
+        error = fmt::format("{} cannot be read ({})", file.string(),
+                            std::filesystem::exists(file, ec) ? "permission denied" : "no such file");
+        return std::nullopt;
     }
     std::ostringstream text;
     text << in.rdbuf();
-    return Parse(text.str(), file.string());
+    if (in.bad()) {
+        error = fmt::format("{} cannot be read", file.string());
+        return std::nullopt;
+    }
+    return text.str();
+}
+
+BuildSettings BuildSettings::Load(const std::filesystem::path& file) {
+    std::string error;
+    auto text = ReadFile(file, error);
+    if (!text) {
+        LogError("Build settings {}; using built-in defaults with no addresses", error);
+        return {};
+    }
+    return Parse(*text, file.string());
 }
 
 const BuildSettings& BuildSettings::Current() { return CurrentSettings(); }

@@ -4,6 +4,7 @@
 // has an address compiled in, so a missing or broken file leaves every address empty.
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,8 @@ struct BuildSettings {
     // a single bad value logs its key and keeps that value's default.
     static BuildSettings Load(const std::filesystem::path& file);
     static BuildSettings Parse(std::string_view text, std::string_view sourceName);
+    // The file's text, or nothing with the reason in `error` (missing, a folder, unreadable).
+    static std::optional<std::string> ReadFile(const std::filesystem::path& file, std::string& error);
 
     // The settings of this run; the defaults until the app installs loaded ones.
     static const BuildSettings& Current();

@@ -117,8 +117,12 @@ std::filesystem::path Platform::DefaultDataDir() {
 
 void Platform::SetDataDirOverride(std::filesystem::path dir) { State().dataDirOverride = std::move(dir); }
 
+std::filesystem::path Platform::ChosenDataDir() {
+    return State().dataDirOverride.empty() ? DefaultDataDir() : State().dataDirOverride;
+}
+
 std::filesystem::path Platform::DataDir() {
-    std::filesystem::path dir = State().dataDirOverride.empty() ? DefaultDataDir() : State().dataDirOverride;
+    std::filesystem::path dir = ChosenDataDir();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!ec && std::filesystem::is_directory(dir, ec)) return dir;

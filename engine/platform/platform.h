@@ -36,6 +36,8 @@ public:
     static void SetDataDirOverride(std::filesystem::path dir);  // empty returns to the default
     // The default location from the environment, not created.
     static std::filesystem::path DefaultDataDir();
+    // The override if set, else the default location; not created (for read-only inspection).
+    static std::filesystem::path ChosenDataDir();
 
     // The folder of the running executable; empty when the system does not say.
     static std::filesystem::path ExecutableDir();

@@ -171,6 +171,33 @@ TEST(BuildSettings, BrokenInputFallsBackToSafeDefaultsWithALogLine) {
     }
 }
 
+// Nothing in a settings file is dropped without a line naming the file and the key.
+TEST(BuildSettings, EverySettingThatIsNotUsedIsLogged) {
+    const struct {
+        const char* toml;
+        const char* line;
+    } cases[] = {
+        {"analytics = 5", "c.toml: analytics must be a table of settings; ignored"},
+        {"remote = [\"https://a.example/x.xml\"]", "c.toml: remote must be a table of settings; ignored"},
+        {"[remote]\nads_dta = \"https://a.example/x.xml\"", "c.toml: remote.ads_dta is not a setting of this game"},
+        {"[analytic]\nupload_url = \"\"", "c.toml: analytic is not a setting of this game"},
+        {"[app]\nidentifier = \"x\"\n[app.extra]\nk = 1", "c.toml: app.extra is not a setting of this game"},
+    };
+    for (const auto& c : cases) {
+        log::Capture cap;
+        BuildSettings::Parse(c.toml, "c.toml");
+        EXPECT_TRUE(cap.Contains(c.line)) << c.toml;
+        EXPECT_EQ(cap.Lines().size(), 1u) << c.toml;
+    }
+    log::Capture cap;
+    BuildSettings::Load(fs::path(WW_SOURCE_DIR) / "config/wrenchway.toml");
+    EXPECT_TRUE(cap.Lines().empty()) << "the shipped file uses every key it has";
+
+    std::string error;
+    EXPECT_FALSE(BuildSettings::ReadFile(fs::temp_directory_path(), error));
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+}
+
 TEST(DataDir, FollowsOverrideThenXdgThenHomeAndIsCreated) {
     fs::path root = FreshDir("data");
     std::string oldXdg = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
