@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ARGS ?=
 
-.PHONY: play test build deps configure asan-test bench package clean
+.PHONY: play test build deps configure asan-test bench package clean promo-host
 
 deps:
 	@bash scripts/deps.sh
@@ -31,6 +31,16 @@ asan-test: deps
 # A Debian package of the installed layout: $(BUILD)/wrenchway_<version>_<arch>.deb
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# Serves the sample publisher's documents and painted pictures on 127.0.0.1 for
+# `make play ARGS="--config config/local-promo.toml"`. Ctrl-C stops it.
+PROMO_PORT ?= 8642
+promo-host: build
+	@rm -rf $(BUILD)/promo-site && mkdir -p $(BUILD)/promo-site/pictures
+	@cp content/promo/*.xml $(BUILD)/promo-site/
+	@./$(BUILD)/promo_pictures $(BUILD)/promo-site/pictures
+	@echo "Publisher host on http://127.0.0.1:$(PROMO_PORT)/ (Ctrl-C stops it)"
+	@cd $(BUILD)/promo-site && python3 -m http.server $(PROMO_PORT) --bind 127.0.0.1
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done

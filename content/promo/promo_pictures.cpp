@@ -26,6 +26,13 @@ Color Mix(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
 }
 Color Shade(Color c, float k) { return {c.r * k, c.g * k, c.b * k, 1}; }
+float Star(Vec2 p, float r) {  // five points, point up (y down)
+    const float a = std::atan2(p.x, -p.y);
+    const float k = 6.2831853f / 5.0f;
+    const float m = std::fmod(a + 6.2831853f + k * 0.5f, k) - k * 0.5f;
+    const float edge = r * (0.5f + 0.5f * (1.0f - std::fabs(m) / (k * 0.5f)));
+    return glm::length(p) - edge;
+}
 
 // The game's emblem as a signed distance at p (emblem units: about -1..1), and its colour.
 float Motif(int motif, Vec2 p, Color accent, Color& out) {
@@ -78,7 +85,7 @@ std::shared_ptr<engine::Texture> Draw(int w, int h, const std::function<Color(Ve
             px[0] = uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
             px[1] = uint8_t(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
             px[2] = uint8_t(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
-            px[3] = 255;
+            px[3] = uint8_t(std::clamp(c.a, 0.0f, 1.0f) * 255.0f + 0.5f);
         }
     tex->version = 1;
     return tex;
@@ -145,6 +152,27 @@ std::string EncodeJpeg(const engine::Texture& tex, int quality) {
     std::string out;
     stbi_write_jpg_to_func(Append, &out, tex.width, tex.height, 4, tex.pixels.data(), quality);
     return out;
+}
+
+void PaintPanelPictures() {
+    if (engine::SpriteLibrary::Find(kPlaceholder)) return;
+    // A neutral tile with a small landscape sign: "a picture goes here".
+    engine::SpriteLibrary::Register(kPlaceholder, Draw(160, 101, [](Vec2 px) {
+        Color c = Mix(Color(0.30f, 0.33f, 0.38f, 1), Color(0.22f, 0.24f, 0.28f, 1), px.y / 101.0f);
+        const Vec2 p = px - Vec2(80, 50);
+        const float sun = Circle(p - Vec2(16, -12), 7);
+        const float hill = std::max(std::fabs(p.x) - 30.0f, -(p.y - 18.0f + 0.6f * (30.0f - std::fabs(p.x + 6.0f))));
+        const float sign = std::min(sun, std::max(hill, p.y - 20.0f));
+        return Mix(c, Color(0.45f, 0.48f, 0.54f, 1), Cover(sign, 1.5f));
+    }));
+    for (bool filled : {true, false}) {
+        engine::SpriteLibrary::Register(filled ? kStars : kStarsBack, Draw(320, 64, [filled](Vec2 px) {
+            const Vec2 p{std::fmod(px.x, 64.0f) - 32.0f, px.y - 33.0f};
+            const float d = Star(p, 28.0f);
+            const float a = filled ? Cover(d, 1.5f) : Cover(std::fabs(d + 2.0f) - 2.0f, 1.5f);
+            return filled ? Color(1.0f, 0.8f, 0.2f, a) : Color(1, 1, 1, a * 0.6f);
+        }));
+    }
 }
 
 bool WritePictures(const std::filesystem::path& dir) {

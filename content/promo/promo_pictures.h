@@ -25,6 +25,13 @@ std::shared_ptr<engine::Texture> Paint(const PromoGame& game, Kind kind);
 std::string EncodePng(const engine::Texture& tex);
 std::string EncodeJpeg(const engine::Texture& tex, int quality = 90);
 
+// Pictures of the panels themselves, registered by name once per process: the neutral placeholder
+// a picture slot shows until (or unless) its picture arrives, and five stars, filled and empty.
+inline constexpr char kPlaceholder[] = "promo_placeholder";
+inline constexpr char kStars[] = "promo_stars";
+inline constexpr char kStarsBack[] = "promo_stars_back";
+void PaintPanelPictures();
+
 // Writes every picture into `dir` (made when missing); false, with a log line, when one fails.
 bool WritePictures(const std::filesystem::path& dir);
 

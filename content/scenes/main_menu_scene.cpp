@@ -9,6 +9,7 @@
 #include "content/cars/car_catalogue.h"
 #include "content/scenes/daily_bonus_popup.h"
 #include "content/scenes/lucky_bonus_panel.h"
+#include "content/scenes/promo_panels.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/prefs/prefs.h"
 #include "game/core/pref_keys.h"
@@ -857,6 +858,7 @@ void BuildMainMenuScene() {
 
     BuildDailyBonus(canvas, mainScreen, menu);
     BuildLuckyLevelStrip(levelPanel);
+    BuildPromoPanels(canvas, mainScreen);
 }
 
 }  // namespace content

@@ -1,5 +1,6 @@
 #include "content/scenes/splash_scene.h"
 
+#include "content/scenes/promo_panels.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/tween/tween.h"
 #include "game/core/splash.h"
@@ -14,6 +15,7 @@ void BuildSplashScene() {
     // The advertising facade lives from the first scene on; later copies stand down.
     engine::CreateObject("AdsManager")->AddComponent<AdsManager>()->testMode = true;
     engine::CreateObject("LoadXML")->AddComponent<LoadXML>();  // once per start of the game
+    CreateMoreGamesLoader();
 
     engine::GameObject* canvas = CreateCanvas("SplashCanvas");
     engine::Image* background = CreateImage("Background", canvas, engine::Sprite("splash_background"), {0, 0}, {0, 0});

@@ -1,0 +1,238 @@
+#include "content/scenes/promo_panels.h"
+
+#include <string>
+#include <vector>
+
+#include "content/promo/promo_pictures.h"
+#include "content/scenes/popup_widgets.h"
+#include "content/scenes/scene_registry.h"
+#include "engine/core/engine.h"
+#include "engine/tween/tween.h"
+#include "game/promo/load_assets.h"
+#include "game/promo/more_game_data.h"
+#include "game/promo/more_games_loading.h"
+#include "game/promo/more_games_main_menu.h"
+
+namespace content {
+
+namespace {
+
+using engine::Button;
+using engine::Color;
+using engine::GameObject;
+using engine::Image;
+using engine::Text;
+using engine::Vec2;
+using namespace content::popup;
+
+// The advertising banner takes the bottom centre (640 x 100 reference units): every window here
+// stands this much above the screen's centre so its lower edge stays clear of it, down to a
+// 1280 x 576 window.
+constexpr float kAboveBanner = 50;
+constexpr int kCatalogueSlots = 6;
+constexpr Vec2 kThumbSize{144, 91};
+constexpr float kThumbPitch = 160;
+constexpr Vec2 kLargeSize{536, 268};
+constexpr char kPublisher[] = "Korbel Games";
+constexpr Color kLight{0.16f, 0.19f, 0.24f, 0.95f};
+
+Image* Window(const std::string& name, GameObject* parent, Vec2 pos, Vec2 size) {
+    Image* w = CreateImage(name, parent, engine::Sprite("RoundedPanel"), pos, size);
+    w->color = kWindow;
+    return w;
+}
+
+Button* CloseCross(const std::string& name, GameObject* parent, Vec2 pos) {
+    Button* b = TextButton(name, parent, "", pos, {60, 60}, kLight);
+    Picture("Cross", &b->gameObject(), "Cross", {0, 0}, {34, 34}, {0.95f, 0.35f, 0.3f, 1});
+    return b;
+}
+
+// A scale tween on `obj` from `from` to full size; "In" plays it forward, "Out" back.
+engine::Animator* InOut(GameObject* obj, float from, float seconds) {
+    auto* tw = obj->AddComponent<engine::TweenScale>();
+    tw->from = {from, from, 1};
+    tw->to = {1, 1, 1};
+    tw->duration = seconds;
+    tw->ease = engine::Ease::OutCubic;
+    auto* anim = obj->AddComponent<engine::Animator>();
+    anim->clips.push_back({"In", tw, true, true});
+    anim->clips.push_back({"Out", tw, false, true});
+    return anim;
+}
+
+// ---- games catalogue ----
+
+GameObject* BuildCatalogueTemplate() {
+    GameObject* root = engine::Engine::Current().CreateTemplate("GamesCataloguePanel");
+    root->AddComponent<engine::RectTransform>();
+    Stretch(root);
+    AddImage(root, engine::Sprite("White"), {0, 0, 0, 0.6f});  // takes every tap meant for the menu
+    auto* assets = root->AddComponent<LoadAssets>();
+    assets->MoreGamesPanel = root;
+    // One entry per slot: the panel's strip widens for each before the document arrives.
+    assets->URL.assign(kCatalogueSlots, "");
+
+    GameObject* window = &Window("CatalogueWindow", root, {0, kAboveBanner}, {1040, 500})->gameObject();
+    assets->anim = InOut(window, 0.94f, 0.3f);
+    Label("CatalogueTitle", window, "More games", {0, 212}, {600, 56}, 40, kAmber, true);
+    Label("CataloguePublisher", window, kPublisher, {-390, 212}, {220, 40}, 22, kDim, false);
+    assets->closeButton = CloseCross("CatalogueCloseButton", window, {478, 212});
+    // Under the section: what shows while the document has not been read.
+    Label("CatalogueWaiting", window, "Games appear here when you are online.", {0, 40}, {460, 110}, 28, kDim, false);
+
+    GameObject* section = CreateUiObject("Android", window, {0, 0}, {1040, 500});
+    assets->anrdoid = section;
+    const auto placeholder = engine::SpriteLibrary::Find(promo::kPlaceholder);
+    for (int i = 0; i < kCatalogueSlots; ++i) {
+        const std::string n = std::to_string(i + 1);
+        Image* frame = CreateImage("LargeImage" + n, section, engine::Sprite("RoundedPanel"), {0, 40}, kLargeSize + Vec2(16));
+        frame->color = kCard;
+        GameObject* view = &frame->gameObject();
+        auto* raw = CreateUiObject("LargeGame" + n, view, {0, 0}, kLargeSize)->AddComponent<engine::RawImage>();
+        raw->texture = placeholder;
+        view->AddComponent<Button>()->targetGraphic = frame;
+        InOut(view, 0.2f, 0.2f);
+        view->SetActive(i == 0);
+        assets->LargeImage.emplace_back(view);
+        assets->LargeGame.emplace_back(raw);
+    }
+    Image* strip = CreateImage("ThumbStrip", section, engine::Sprite("RoundedPanel"), {0, -168}, {520, 116});
+    strip->color = kCard;
+    strip->raycastTarget = false;
+    assets->Panel = strip->rectTransform();
+    for (int i = 0; i < kCatalogueSlots; ++i) {
+        const std::string n = std::to_string(i + 1);
+        const Vec2 at{kThumbPitch * (float(i) - (kCatalogueSlots - 1) * 0.5f), -168};
+        Image* mark = Picture(("Selecter" + n).c_str(), section, "RoundedPanelOutline", at, kThumbSize + Vec2(16), kGold);
+        mark->gameObject().SetActive(i == 0);
+        assets->Selecter.emplace_back(&mark->gameObject());
+        Button* slot = CreateButton("GamesIcon" + n, section, "", at, kThumbSize);
+        slot->GetComponent<Image>()->sprite = engine::Sprite(promo::kPlaceholder);
+        assets->GamesIcon.emplace_back(&slot->gameObject());
+    }
+    section->SetActive(false);
+    return root;
+}
+
+// ---- more-games overlays ----
+
+// The interstitial's content: the featured game's screenshot, icon, name, rating and download.
+GameObject* BuildInterstitial(const char* name, GameObject* loader, float y) {
+    GameObject* root = engine::Engine::Current().CreateTemplate(name, loader);
+    root->AddComponent<engine::RectTransform>();
+    Stretch(root);
+    AddImage(root, engine::Sprite("White"), {0, 0, 0, 0.75f});
+    auto* content = root->AddComponent<Orvanta::MoreGames_Loading>();
+    GameObject* card = &Window("FeaturedCard", root, {0, y}, {920, 470})->gameObject();
+    GrowIn(card);
+    content->account = Label("FeaturedAccount", card, kPublisher, {-300, 200}, {300, 40}, 24, kAmber, true);
+    content->account->alignment = engine::TextAnchor::MiddleLeft;
+    content->ExitButton = CloseCross("FeaturedExitButton", card, {418, 193});
+    Image* shotFrame = CreateImage("FeaturedShotFrame", card, engine::Sprite("RoundedPanel"), {-190, -15}, {500, 290});
+    shotFrame->color = kCard;
+    content->splash = CreateImage("FeaturedShot", card, engine::Sprite(promo::kPlaceholder), {-190, -15}, {480, 270});
+    content->splash->preserveAspect = true;
+    content->icon = CreateImage("FeaturedIcon", card, engine::Sprite(promo::kPlaceholder), {255, 95}, {128, 128});
+    content->title = Label("FeaturedTitle", card, "", {255, 3}, {330, 50}, 32, Color::White(), true);
+    Image* stars = CreateImage("FeaturedStars", card, engine::Sprite(promo::kStars), {255, -50}, {200, 40});
+    stars->type = Image::Type::Filled;
+    stars->fillMethod = Image::FillMethod::Horizontal;
+    CreateImage("StarsOutline", &stars->gameObject(), engine::Sprite(promo::kStarsBack), {0, 0}, {200, 40});
+    stars->gameObject().SetActive(false);
+    content->stars = stars;
+    content->download = TextButton("FeaturedDownloadButton", card, "Download", {255, -140}, {280, 80}, kGreen, 34);
+    root->SetActive(false);
+    return root;
+}
+
+// The banner variant: a strip with the featured game's icon, name and download button.
+GameObject* BuildBanner(const char* name, GameObject* loader, Vec2 anchor, float y) {
+    GameObject* root = engine::Engine::Current().CreateTemplate(name, loader);
+    auto* content = root->AddComponent<Orvanta::MoreGames_Loading>();
+    Image* strip = AddImage(root, engine::Sprite("RoundedPanel"), kWindow);
+    auto* rt = root->AddComponent<engine::RectTransform>();
+    rt->anchorMin = rt->anchorMax = anchor;
+    rt->sizeDelta = {640, 96};
+    rt->SetAnchoredPosition({0, y});
+    (void)strip;
+    content->icon = CreateImage("BannerIcon", root, engine::Sprite(promo::kPlaceholder), {-270, 0}, {76, 76});
+    content->title = Label("BannerTitle", root, "", {-60, 14}, {320, 40}, 28, Color::White(), true);
+    content->account = Label("BannerAccount", root, kPublisher, {-60, -22}, {320, 30}, 20, kAmber, false);
+    content->download = TextButton("BannerDownloadButton", root, "Download", {225, 0}, {170, 64}, kGreen, 26);
+    root->SetActive(false);
+    return root;
+}
+
+// ---- the menu strip ----
+
+GameObject* BuildStripEntry() {
+    GameObject* entry = engine::Engine::Current().CreateTemplate("MoreGamesEntry");
+    auto* item = entry->AddComponent<Orvanta::MoreGamesList>();
+    entry->AddComponent<engine::RectTransform>()->sizeDelta = {180, 116};
+    Image* back = AddImage(entry, engine::Sprite("RoundedPanel"), kLight);
+    item->Download = entry->AddComponent<Button>();
+    item->Download->targetGraphic = back;
+    item->icon = CreateImage("EntryIcon", entry, engine::Sprite(promo::kPlaceholder), {0, 14}, {80, 80});
+    item->icon->raycastTarget = false;
+    item->title = Label("EntryTitle", entry, "", {0, -42}, {172, 28}, 18, Color::White(), true);
+    return entry;
+}
+
+}  // namespace
+
+GameObject* CreateMoreGamesLoader() {
+    promo::PaintPanelPictures();
+    GameObject* obj = engine::CreateObject("MoreGameData");
+    auto* data = obj->AddComponent<MoreGameData>();
+    data->AccountTitle = kPublisher;
+    // Top variants for a canvas that carries the advertising facade (its banner is on top), bottom
+    // variants otherwise: both keep clear of the banner's edge.
+    data->InterstitialTop = BuildInterstitial("InterstitialTop", obj, -kAboveBanner);
+    data->InterstitialBottom = BuildInterstitial("InterstitialBottom", obj, kAboveBanner);
+    data->BannerTop = BuildBanner("BannerTop", obj, {0.5f, 1}, -160);
+    data->BannerBottom = BuildBanner("BannerBottom", obj, {0.5f, 0}, 160);
+    return obj;
+}
+
+void BuildPromoPanels(GameObject* canvas, GameObject* mainScreen) {
+    CreateMoreGamesLoader();
+
+    // "More games" opens a fresh catalogue panel each time: every opening reads the document anew.
+    GameObject* catalogue = BuildCatalogueTemplate();
+    Button* more = TextButton("MoreGamesButton", mainScreen, "More games", {0, 0}, {230, 70}, {0.16f, 0.55f, 0.78f, 1}, 27);
+    auto* moreRt = more->GetComponent<engine::RectTransform>();
+    moreRt->anchorMin = moreRt->anchorMax = {0, 0.5f};
+    moreRt->SetAnchoredPosition({135, 30});
+    engine::Ref<GameObject> canvasRef(canvas), templateRef(catalogue);
+    auto open = std::make_shared<engine::Ref<GameObject>>();
+    more->onClick.AddListener([canvasRef, templateRef, open] {
+        if (!canvasRef || !templateRef) return;
+        if (*open) engine::Destroy(open->get());
+        GameObject* panel = engine::Instantiate(*templateRef, canvasRef.get(), false);
+        panel->SetActive(true);
+        *open = panel;
+    });
+
+    Button* featured = TextButton("FeaturedGameButton", mainScreen, "Featured game", {0, 0}, {230, 70}, {0.52f, 0.36f, 0.82f, 1}, 25);
+    auto* featuredRt = featured->GetComponent<engine::RectTransform>();
+    featuredRt->anchorMin = featuredRt->anchorMax = {0, 0.5f};
+    featuredRt->SetAnchoredPosition({135, -55});
+    featured->onClick.AddListener([] {
+        if (MoreGameData::Instance) MoreGameData::Instance->ShowMoreGamesInterstitial();
+    });
+
+    // The strip of the publisher's games at the right edge.
+    GameObject* strip = CreateUiObject("MoreGamesStrip", mainScreen, {1, 0.5f}, {-115, 10}, {200, 440});
+    AddImage(strip, engine::Sprite("RoundedPanel"), kCard)->raycastTarget = false;
+    Label("MoreGamesStripTitle", strip, kPublisher, {0, 192}, {190, 40}, 22, kAmber, true);
+    auto* menuStrip = strip->AddComponent<Orvanta::MoreGames_MainMenu>();
+    menuStrip->itemTemplate = BuildStripEntry();
+    menuStrip->itemsParent = strip;
+    menuStrip->firstItemPosition = {0, 105};
+    menuStrip->itemStep = {0, -126};
+    menuStrip->emptyNote = &Label("MoreGamesStripEmpty", strip, "Our other games show here when you are online.", {0, -10},
+                                  {170, 200}, 20, kDim, false)->gameObject();
+}
+
+}  // namespace content
