@@ -28,6 +28,9 @@ int Skidmarks::AddSkidMark(Vec3 pos, Vec3 normal, float intensity, int lastIndex
     intensity = std::min(intensity, 1.0f);
     if (intensity < 0 || skidmarks.empty()) return -1;
     const int slots = int(skidmarks.size());
+    // Only a section still in the buffer after this one is written can be joined; any other
+    // number (negative, not yet added, overwritten) starts a new mark and never indexes the buffer.
+    if (lastIndex < 0 || lastIndex <= numMarks - slots || lastIndex >= numMarks) lastIndex = -1;
     markSection& c = skidmarks[size_t(numMarks % slots)];
     c.pos = pos + normal * groundOffset;
     c.normal = normal;

@@ -1,3 +1,5 @@
+#include <climits>
+
 #include "content/sounds/sound_bank.h"
 #include "engine/core/log.h"
 #include "fx_fixture.h"
@@ -71,6 +73,25 @@ TEST_F(SkidTest, RingBufferReusesSlotsAndDropsQuadsWhosePredecessorIsGone) {
     for (int i = 0; i < 1025; ++i) prev = m->AddSkidMark({0, 0, 0.1f * float(i)}, {0, 1, 0}, 0.5f, prev);
     EXPECT_EQ(m->skidmarks[0].lastIndex, 1023);
     EXPECT_EQ(m->QuadCount(), 1023);
+}
+
+TEST_F(SkidTest, APredecessorNotInTheBufferStartsANewMark) {
+    Mark(3);  // sections 0..2
+    for (int bad : {-2, -1024, INT_MIN, 5000, INT_MAX, 0 /* the next section's own number */}) {
+        SCOPED_TRACE(bad);
+        const int n = marks->AddSkidMark({1, 0, 0}, {0, 1, 0}, 0.5f, bad ? bad : marks->numMarks);
+        EXPECT_EQ(marks->skidmarks[size_t(n)].lastIndex, -1);
+    }
+    EXPECT_EQ(marks->QuadCount(), 2);
+    eng.Frame();
+    EXPECT_EQ(mesh()->vertexCount(), 2 * 4);
+    // The section a new one overwrites cannot be its predecessor either.
+    Skidmarks* one = CreateObject("One")->AddComponent<Skidmarks>();
+    one->skidmarks.assign(1, Skidmarks::markSection{});
+    EXPECT_EQ(one->AddSkidMark({0, 0, 0}, {0, 1, 0}, 0.5f, -1), 0);
+    EXPECT_EQ(one->AddSkidMark({0, 0, 1}, {0, 1, 0}, 0.5f, 0), 1);
+    EXPECT_EQ(one->skidmarks[0].lastIndex, -1);
+    EXPECT_EQ(one->QuadCount(), 0);
 }
 
 TEST_F(SkidTest, IntensityIsCappedAndNegativeAddsNothing) {
