@@ -197,7 +197,6 @@ void VehicleCamera::LateUpdate() {
             cam->fieldOfView = Lerp(cam->fieldOfView, 45.0f, dt * 5.0f);
         return;
     }
-    if (isAnimate) return;
 
     GameObject* car = target.get();
     if (!car) return;
@@ -207,11 +206,13 @@ void VehicleCamera::LateUpdate() {
     if (restTime != 0.0f) restTime = MoveTowards(restTime, 0.0f, dt);
 
     ShowCarUI();
+    // A held camera (a gate) still drives: only the view stands still.
+    KeyboardControls();
+    if (isAnimate) return;
 
     const float speed = carScript ? carScript->speed : 0.0f;
     if (Camera* cam = GetComponent<Camera>()) cam->fieldOfView = Clamp(speed / 10.0f + 60.0f, 52.0f, 90.0f);
 
-    KeyboardControls();
     if (Input::GetKeyDown(Key::C)) CameraSwitch();
 
     if (Switch >= 1)

@@ -162,6 +162,8 @@ void UIManager::PopUpShow_TaskDesciptionPanel(int val, const std::string& des) {
 }
 
 void UIManager::SkipToContinueClick() {
+    // A second press in the frame of a skip (two fingers) finds the timer run down: one charge.
+    if (istasktimerStart && localtasktimer <= 0) return;
     if (istasktimerStart && Constants::GetTotalCash() > 10) {
         localtasktimer = 0;
         Constants::ConsumeTotalCash(10);

@@ -27,7 +27,26 @@ void PlayerController::Start() {
     target = FindWithTag("TargetTask");
 }
 
+void PlayerController::HoldCameraAt(GameObject& gate, bool hold) {
+    if (VehicleCamera* cam = vehicleCamera.get()) cam->isAnimate = hold;
+    holdingGate_ = hold ? &gate : nullptr;
+    cameraHeld_ = hold;
+}
+
+// A gate holds the camera only while the car is in it. A gate removed or switched off under the
+// car reports no exit, so the hold is checked every frame as well.
+void PlayerController::ReleaseCameraFrom(const GameObject* gate) {
+    if (!cameraHeld_) return;
+    GameObject* held = holdingGate_.get();
+    if (gate && held != gate) return;
+    if (!gate && held && held->activeInHierarchy()) return;
+    if (VehicleCamera* cam = vehicleCamera.get()) cam->isAnimate = false;
+    holdingGate_ = nullptr;
+    cameraHeld_ = false;
+}
+
 void PlayerController::Update() {
+    ReleaseCameraFrom(nullptr);
     if (GameObject* t = target.get()) {
         if (GameObject* arrow = arrowPointer.get()) arrow->transform.LookAt(t->transform.position());
         return;
@@ -117,11 +136,11 @@ void PlayerController::OnTriggerEnter(Collider& other) {
     const std::string& tag = obj.tag;
     if (tag == "PaintGate") {
         if (TweenRotation* door = level ? level->PaintDoorObj.get() : nullptr) door->PlayForward();
-        if (VehicleCamera* cam = vehicleCamera.get()) cam->isAnimate = followCounter == 0;
+        HoldCameraAt(obj, followCounter == 0);
         LogInfo("Gate OPen PLz");
     }
     if (tag == "WashGate") {
-        if (VehicleCamera* cam = vehicleCamera.get()) cam->isAnimate = followCounter == 1;
+        HoldCameraAt(obj, followCounter == 1);
         LogInfo("Gate OPen PLz");
     }
     if (tag == "FinalDestination") {
@@ -171,6 +190,7 @@ void PlayerController::OnTriggerExit(Collider& other) {
     }
     if (obj.tag == "PaintGate")
         if (TweenRotation* door = level ? level->PaintDoorObj.get() : nullptr) door->PlayReverse();
+    if (obj.tag == "PaintGate" || obj.tag == "WashGate") ReleaseCameraFrom(&obj);
 }
 
 void PlayerController::IgnoreHurdlesFor(float seconds) {
@@ -203,4 +223,5 @@ void PlayerController::RemapRefs(const CloneMap& map) {
     map.Remap(starParticlesEffect);
     map.Remap(arrowPointer);
     map.Remap(target);
+    map.Remap(holdingGate_);
 }

@@ -40,6 +40,11 @@ public:
     void RemapRefs(const engine::CloneMap& map) override;
 
 private:
+    void HoldCameraAt(engine::GameObject& gate, bool hold);
+    // Frees the camera when the car leaves the gate that holds it (null: when that gate is gone).
+    void ReleaseCameraFrom(const engine::GameObject* gate);
+    engine::Ref<engine::GameObject> holdingGate_;
+    bool cameraHeld_ = false;
     void Park(const engine::Ref<engine::GameObject>& anchor);
     void ReleaseInputs();
     void StopCar();

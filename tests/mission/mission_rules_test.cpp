@@ -155,6 +155,82 @@ TEST_F(MissionRules, GatesHoldOrFreeTheCameraBeforeAndAfterThePaintJob) {
     EXPECT_EQ(player->followCounter, 1);
 }
 
+// Anything of the scene by name, inactive objects included.
+static GameObject* Named(Engine& eng, const std::string& name) {
+    for (GameObject* o : eng.AllObjects())
+        if (o->name == name) return o;
+    return nullptr;
+}
+
+TEST_F(MissionRules, AGateHoldsTheCameraOnlyWhileTheCarIsInIt) {
+    StartMission(1, 7);  // paint, then wash
+    struct Case {
+        const char* gate;
+        int followCounter;  // 0 before the paint job, 1 after it
+    };
+    for (const Case& c : {Case{"PaintGate_In", 0}, Case{"WashGate_In", 1}}) {
+        SCOPED_TRACE(c.gate);
+        GameObject* gate = Named(eng, c.gate);
+        ASSERT_TRUE(gate);
+        player->followCounter = c.followCounter;
+        const Vec3 at = gate->transform.position();
+        car->transform.SetPosition({at.x, 1.15f, at.z});
+        Frames(2);
+        ASSERT_TRUE(camera->isAnimate);
+        const Vec3 held = camera->transform().position();
+        Frames(3);
+        EXPECT_EQ(camera->transform().position(), held);
+        // Out of the gate (north, the way the wash lane leaves): the camera follows again.
+        car->transform.SetPosition({at.x, 1.15f, at.z + 30.0f});
+        Frames(2);
+        EXPECT_FALSE(camera->isAnimate);
+        Frames(2);
+        EXPECT_NE(camera->transform().position(), held);
+    }
+    // A gate switched off under the car sends no exit; the camera follows all the same.
+    GameObject* wash = Named(eng, "WashGate_In");
+    const Vec3 at = wash->transform.position();
+    car->transform.SetPosition({at.x, 1.15f, at.z});
+    Frames(2);
+    ASSERT_TRUE(camera->isAnimate);
+    wash->SetActive(false);
+    Frames(2);
+    EXPECT_FALSE(camera->isAnimate);
+}
+
+TEST_F(MissionRules, TheKeyboardDrivesOnWhileAGateHoldsTheCamera) {
+    Constants::SetVehicleControl("buttons");  // the steering keys steer (in tilt they lean the phone)
+    StartMission(1, 1);
+    auto* vc = car->GetComponent<VehicleControl>();
+    GameObject* gate = Named(eng, "PaintGate_In");
+    ASSERT_TRUE(vc && gate);
+    // Ten metres before the gate, facing into the booth, and W held.
+    const Quat facing = AngleAxis(y::Bay(y::kPaint).yaw, {0, 1, 0});
+    const Vec3 forward = facing * Vec3(0, 0, 1);
+    const Vec3 start = gate->transform.position() - forward * 19.0f;
+    car->transform.SetPosition({start.x, 1.15f, start.z});
+    car->transform.SetRotation(facing);
+    Frames(2);
+    ASSERT_FALSE(camera->isAnimate);
+    input->SetKey(Key::W, true);
+    int frames = 0;
+    for (; !camera->isAnimate && frames < 600; ++frames) Frames(1);
+    ASSERT_TRUE(camera->isAnimate) << "the car never reached the gate";
+    EXPECT_EQ(vc->accelFwd, 1.0f);
+    // In the gate: let go of W, brake with S and steer with A; the car obeys.
+    input->SetKey(Key::W, false);
+    input->SetKey(Key::S, true);
+    input->SetKey(Key::A, true);
+    Frames(1);
+    EXPECT_EQ(vc->accelFwd, 0.0f);
+    EXPECT_EQ(vc->accelBack, -1.0f);
+    EXPECT_EQ(vc->steerAmount, -1.0f);
+    input->ReleaseAll();
+    Frames(1);
+    EXPECT_EQ(vc->accelBack, 0.0f);
+    EXPECT_EQ(vc->steerAmount, 0.0f);
+}
+
 TEST_F(MissionRules, RingsAndStarsCount) {
     StartMission(1, 1);
     const int starsBefore = UIControllerState::LevelStar;
@@ -229,6 +305,25 @@ TEST_F(MissionRules, SkippingCostsTenCashAndNeedsMoreThanTen) {
     Prefs::SetInt(PrefKeys::TotalCash, 100);
     hud->SkipToContinueClick();
     EXPECT_EQ(Constants::GetTotalCash(), 100);
+}
+
+TEST_F(MissionRules, TwoFingersOnSkipInOneFrameChargeOnce) {
+    StartMission(1, 2);
+    Prefs::SetInt(PrefKeys::TotalCash, 100);
+    hud->TaskTimerShow();
+    Frames(1);
+    GameObject* skip = eng.Find("SkipBtn");
+    ASSERT_TRUE(skip && skip->activeInHierarchy());
+    const Rect r = skip->GetComponent<RectTransform>()->GetScreenRect();
+    const Vec2 centre = r.center();
+    input->SetTouch(1, centre - Vec2(10, 0));
+    input->SetTouch(2, centre + Vec2(10, 0));
+    Frames(1);
+    input->ReleaseTouch(1);
+    input->ReleaseTouch(2);
+    Frames(2);
+    EXPECT_EQ(Constants::GetTotalCash(), 90);
+    EXPECT_EQ(hud->counterOfTaskDone, 1);
 }
 
 TEST_F(MissionRules, TimerTextCountsWholeSecondsDown) {
