@@ -29,6 +29,10 @@ void BaseUI::Click() {
 
 void BaseUI::ShowLoadingScreen() {
     if (loadingScreen) loadingScreen->SetActive(true);
+    // The mission is left: a delivery countdown (or crash popup) still pending must not finish it
+    // behind the overlay.
+    if (!uiManager) uiManager = engine::FindObjectOfType<UIManager>();
+    if (UIManager* hud = uiManager.get()) hud->CancelInvoke();
 }
 
 engine::Routine BaseUI::ReloadScene() {

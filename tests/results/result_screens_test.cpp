@@ -279,6 +279,39 @@ TEST_F(ResultsTest, HomeReportsAnAbortFromThePauseAndHomeOtherwise) {
     }
 }
 
+TEST_F(ResultsTest, LeavingFromThePauseInTheDeliveryCountdownCancelsTheCompletion) {
+    struct Case {
+        const char* button;
+        const char* scene;  // where it leads
+        Names events;
+    };
+    const Case cases[] = {
+        {"HomeBtn", "MainMenu", {"AbortGameplay", "AbortGameplay_Level_03"}},
+        {"ReplayBtn", "GamePlay", {"Replay", "Replay_Level_03"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        UIControllerState::SelectedLevel = 3;
+        const int mode = UIControllerState::SelectedMissionMode;
+        Prefs::SetInt(PrefKeys::TotalCash, 0);
+        Prefs::SetInt(PrefKeys::MissionMode(mode), 3);  // level 3 is the highest open
+        StartMission();
+        hud->DelayPopUpShow("LevelComplete", 6.0f);  // the car reached the customer
+        RealSeconds(4.8);                            // 1.2 s of the countdown left
+        hud->GamePause();
+        Frames(1);
+        NewEvents();
+        ASSERT_TRUE(Press(panels.pause, c.button));
+        RealSeconds(2.5);
+        EXPECT_EQ(eng.activeScene().name, c.scene);
+        EXPECT_EQ(NewEvents(), c.events);  // no "Complete"
+        EXPECT_EQ(Prefs::GetInt(PrefKeys::TotalCash, 0), 0);
+        EXPECT_EQ(Prefs::GetInt(PrefKeys::MissionMode(mode), 0), 3);
+        EXPECT_FALSE(Prefs::HasKey(PrefKeys::MissionModeStars(mode, 3)));
+        ResetAttempt();
+    }
+}
+
 TEST_F(ResultsTest, ResumeAndControlSettingsFromThePausePanel) {
     hud->GamePause();
     Frames(1);
