@@ -43,6 +43,12 @@ void VehicleSelection::Start() {
     ColorEnable();
 }
 
+// Every visit starts on the vehicles, whatever the last one left open.
+void VehicleSelection::OnEnable() {
+    Show(MsgPopUp, false);
+    Show(carsPanel, true);
+}
+
 void VehicleSelection::OnDestroy() { StopListening(); }
 
 // ---- showing vehicles ----
@@ -211,7 +217,9 @@ void VehicleSelection::BackBtnPopUp() {
 void VehicleSelection::WatchVideoGetEnergy() {
     Click();
     Show(MsgPopUp, false);
-    // Without a facade or a video the button only closes the message.
+    // The vehicles come back at once: a video covers them while it plays, and a clip skipped,
+    // missing or failing to show must not leave the garage without them.
+    Show(carsPanel, true);
     AdsManager* ads = AdsManager::Instance.get();
     if (!ads || !ads->HasRewardedVideo()) return;
     if (!videoListener_) {

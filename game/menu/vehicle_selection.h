@@ -65,6 +65,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnEnable() override;
     void OnDestroy() override;
     void RemapRefs(const engine::CloneMap& map) override;
 

@@ -84,14 +84,14 @@ TEST_F(EnergyTest, EveryMissionStartCountsItsStarsFromOne) {
     EXPECT_EQ(UIController::LevelStar, 1);
 }
 
-TEST_F(EnergyTest, VideoButtonOnlyClosesTheMessageWithoutAFacade) {
+TEST_F(EnergyTest, VideoButtonWithoutAFacadeClosesTheMessageAndBringsTheVehiclesBack) {
     OpenGarage();
     Prefs::SetFloat(PrefKeys::Energy, 0);
     garage->ContinueBtnClicked();
     const int clicks = Clicks();
     garage->WatchVideoGetEnergy();
     EXPECT_FALSE(garage->MsgPopUp->activeSelf());
-    EXPECT_FALSE(garage->carsPanel->activeSelf());
+    EXPECT_TRUE(garage->carsPanel->activeSelf());
     EXPECT_EQ(Clicks(), clicks + 1);
     Frames(30);
     EXPECT_FLOAT_EQ(StoredEnergy(), 0.0f);
@@ -142,6 +142,7 @@ TEST_F(EnergyVideoTest, VideoClosedEarlyOrAskedForElsewhereGrantsNothing) {
     Frames(120);
     EXPECT_FLOAT_EQ(StoredEnergy(), 0.0f);
     EXPECT_FALSE(loading->activeSelf());
+    EXPECT_TRUE(garage->carsPanel->activeSelf());  // the garage goes on without the unit
 
     // The crash screen's revive video pays cash; the garage must not take it as energy.
     AdsManager::Instance->ShowRewardedVideo(RewardType::Cash, 100);

@@ -145,9 +145,22 @@ TEST_F(MenuScene, OutOfEnergyShowsTheMessageAndCloseBringsTheCarsBack) {
     ASSERT_TRUE(Click("CloseEnergyButton"));
     EXPECT_TRUE(Active("CarsPanel"));
     ASSERT_TRUE(Click("GarageContinueButton"));
-    ASSERT_TRUE(Click("WatchVideoButton"));  // no facade in this run: the message just closes
+    ASSERT_TRUE(Click("WatchVideoButton"));  // no facade in this run: no video follows
     EXPECT_FALSE(Active("NoEnergyPopUp"));
     EXPECT_FALSE(Active("LoadingPanel"));
+    EXPECT_TRUE(Active("CarsPanel"));
+    // Left with the message up, the garage opens on the vehicles again, and Continue asks again.
+    ASSERT_TRUE(Click("GarageContinueButton"));
+    ASSERT_TRUE(Active("NoEnergyPopUp"));
+    ASSERT_TRUE(Click("GarageBackButton"));
+    Frames(30);
+    ASSERT_TRUE(Click("LevelPlayButton"));
+    Frames(2);
+    EXPECT_TRUE(Active("CarsPanel"));
+    EXPECT_FALSE(Active("NoEnergyPopUp"));
+    ASSERT_TRUE(Click("GarageContinueButton"));
+    EXPECT_TRUE(Active("NoEnergyPopUp"));
+    EXPECT_TRUE(Active("WatchVideoButton"));
 }
 
 TEST_F(MenuScene, FreeCashSettingsPolicyAndQuit) {
