@@ -732,6 +732,7 @@ void BuildGamePlayScene() {
     sun->type = LightType::Directional;
     sun->intensity = 1.1f;
     sun->shadows = LightShadows::Soft;
+    RenderSettings::ambientIntensity = 0.7f;
     RenderSettings::fog = true;
     RenderSettings::fogStartDistance = 90;
     RenderSettings::fogEndDistance = 420;

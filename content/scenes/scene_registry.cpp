@@ -5,6 +5,7 @@
 #include "content/scenes/splash_scene.h"
 #include "content/sounds/sound_bank.h"
 #include "engine/audio/audio.h"
+#include "engine/render/components.h"
 #include "engine/tween/tween.h"
 #include "game/core/sound_controller.h"
 
@@ -13,9 +14,17 @@ namespace content {
 void RegisterGameScenes(engine::Engine& engine) {
     engine::TweenService::Of(engine);
     engine::UIEventSystem::Of(engine);
-    engine.RegisterScene(kSplashScene, BuildSplashScene);
-    engine.RegisterScene(kMainMenuScene, BuildMainMenuScene);
-    engine.RegisterScene(kGamePlayScene, BuildGamePlayScene);
+    // The look (ambient light, fog, sky) is process state: every scene starts from the defaults
+    // and sets its own, so nothing carries over from the scene before.
+    auto fresh = [](void (*build)()) {
+        return [build] {
+            engine::RenderSettings::Reset();
+            build();
+        };
+    };
+    engine.RegisterScene(kSplashScene, fresh(BuildSplashScene));
+    engine.RegisterScene(kMainMenuScene, fresh(BuildMainMenuScene));
+    engine.RegisterScene(kGamePlayScene, fresh(BuildGamePlayScene));
 }
 
 engine::GameObject* CreateSoundControllerObject() {

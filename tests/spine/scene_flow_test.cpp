@@ -1,4 +1,5 @@
 #include "content/scenes/scene_registry.h"
+#include "engine/render/components.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/core/ads_link.h"
@@ -53,6 +54,31 @@ TEST_F(SceneFlow, ScenesAreRegisteredInBuildOrder) {
     EXPECT_EQ(eng.SceneIndex("Splash"), 0);
     EXPECT_EQ(eng.SceneIndex("MainMenu"), 1);
     EXPECT_EQ(eng.SceneIndex("GamePlay"), 2);
+}
+
+TEST_F(SceneFlow, EachSceneHasItsOwnLookWhateverCameBefore) {
+    struct Look {
+        float ambient;
+        bool fog;
+        float fogEnd;
+        bool operator==(const Look&) const = default;
+    };
+    auto load = [&](const char* scene) {
+        eng.LoadSceneNow(scene);
+        Frames(1);
+        using R = engine::RenderSettings;
+        return Look{R::ambientIntensity, R::fog, R::fogEndDistance};
+    };
+    const char* scenes[] = {"Splash", "MainMenu", "GamePlay"};
+    for (const char* scene : scenes) {
+        engine::RenderSettings::Reset();  // a fresh process
+        const Look direct = load(scene);
+        for (const char* before : scenes) {
+            SCOPED_TRACE(std::string(before) + " then " + scene);
+            load(before);
+            EXPECT_TRUE(load(scene) == direct);
+        }
+    }
 }
 
 TEST_F(SceneFlow, OneSoundControllerSurvivesMenuReloadsStillPlaying) {
