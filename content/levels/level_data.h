@@ -45,7 +45,4 @@ struct LevelData {
     std::string source;  // file it came from, or "generated"
 };
 
-// Task counts of the level picker's defaults, per mode and level.
-int DefaultTaskCount(int mode, int level);
-
 }  // namespace content::levels

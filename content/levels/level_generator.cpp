@@ -15,6 +15,17 @@ namespace y = content::yard;
 
 namespace {
 
+// How many bays a generated level sends the car to. Only a level without a usable file is
+// generated; the files say how many tasks each shipped level has.
+int GeneratedTaskCount(int mode, int level) {
+    static const int table[3][10] = {
+        {1, 2, 2, 2, 2, 2, 3, 3, 3, 3},
+        {2, 2, 3, 3, 3, 3, 4, 4, 4, 4},
+        {3, 3, 3, 4, 4, 4, 4, 5, 5, 5},
+    };
+    return table[mode - 1][level - 1];
+}
+
 constexpr float kCarHalfWidth = 0.9f;
 constexpr float kHurdleClearance = kCarHalfWidth + 0.55f;  // hurdle edge to route line
 
@@ -281,7 +292,7 @@ LevelData GenerateLevel(int mode, int level) {
     LevelData lv;
     lv.mode = mode;
     lv.level = level;
-    lv.tasks = DefaultTaskCount(mode, level);
+    lv.tasks = GeneratedTaskCount(mode, level);
     lv.source = "generated";
 
     // Delivery: a different pad each level of a mode.

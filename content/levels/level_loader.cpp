@@ -168,16 +168,6 @@ bool FileFor(const std::string& name, int& mode, int& level) {
 
 }  // namespace
 
-int DefaultTaskCount(int mode, int level) {
-    static const int table[3][10] = {
-        {1, 2, 2, 2, 2, 2, 3, 3, 3, 3},
-        {2, 2, 3, 3, 3, 3, 4, 4, 4, 4},
-        {3, 3, 3, 4, 4, 4, 4, 5, 5, 5},
-    };
-    if (mode < 1 || mode > 3 || level < 1 || level > 10) return 1;
-    return table[mode - 1][level - 1];
-}
-
 const char* HurdleKindName(HurdleKind k) {
     switch (k) {
         case HurdleKind::Cone: return "cone";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/cars/car_catalogue.h"
+#include "content/levels/level_loader.h"
 #include "content/scenes/daily_bonus_popup.h"
 #include "content/scenes/lucky_bonus_panel.h"
 #include "content/scenes/promo_panels.h"
@@ -470,6 +471,13 @@ void BuildMainMenuScene() {
     GameObject* canvas = CreateCanvas("MainMenuCanvas");
     auto* menu = canvas->AddComponent<UIController>();
     auto* picker = canvas->AddComponent<LevelSelection>();
+    // The task markers show what the mission will ask: the level files say it.
+    for (const content::levels::LevelData& lv : content::levels::AllLevels()) {
+        std::vector<int>& tasks = lv.mode == 1 ? picker->EasyModeNoOfTask
+                                  : lv.mode == 2 ? picker->MediumModeNoOfTask
+                                                 : picker->HardModeNoOfTask;
+        tasks.push_back(lv.tasks);
+    }
 
     // ---- main screen ----
     GameObject* mainScreen = CreateUiObject("MainScreen", canvas, {0, 0}, {0, 0});

@@ -27,9 +27,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> levelList;     // the ten level buttons
     std::vector<engine::Sprite> LevelImgList;                   // 0..2 unlocked, 3 locked
     int LocalCounter = 0;
-    std::vector<int> EasyModeNoOfTask{1, 2, 2, 2, 2, 2, 3, 3, 3, 3};
-    std::vector<int> MediumModeNoOfTask{2, 2, 3, 3, 3, 3, 4, 4, 4, 4};
-    std::vector<int> HardModeNoOfTask{3, 3, 3, 4, 4, 4, 4, 5, 5, 5};
+    // Tasks of each level of a mode, in level order; the scene fills them from the level files.
+    std::vector<int> EasyModeNoOfTask, MediumModeNoOfTask, HardModeNoOfTask;
     std::vector<engine::Ref<engine::GameObject>> totalObjectivesList;  // task markers
     engine::Ref<engine::GameObject> LevelUIPanel;
     engine::Ref<UIController> uiController;

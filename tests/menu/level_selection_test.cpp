@@ -35,6 +35,9 @@ protected:
             picker->levelwiseStars.push_back(s);
         }
         for (int i = 0; i < 5; ++i) picker->totalObjectivesList.push_back(engine::CreateObject("task", obj));
+        picker->EasyModeNoOfTask = {1, 2, 2, 2, 2, 2, 3, 3, 3, 3};
+        picker->MediumModeNoOfTask = {2, 2, 3, 3, 3, 3, 4, 4, 4, 4};
+        picker->HardModeNoOfTask = {3, 3, 3, 4, 4, 4, 4, 5, 5, 5};
         picker->playBtn = ButtonObject("Play", obj);
         picker->playBtn->SetActive(false);
         picker->LevelUIPanel = engine::CreateObject("LevelPanel", obj);

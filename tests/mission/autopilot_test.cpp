@@ -36,7 +36,7 @@ TEST_P(EveryLevel, AutopilotCompletesIt) {
     ASSERT_EQ(bot.missions().size(), 1u);
     const wrenchway::MissionResult& r = bot.missions()[0];
     EXPECT_EQ(r.outcome, "complete") << bot.Report().dump();
-    EXPECT_EQ(r.tasks, content::levels::DefaultTaskCount(mode, level));
+    EXPECT_EQ(r.tasks, content::levels::LoadLevel(mode, level).tasks);
     EXPECT_GE(r.stars, 1);
     EXPECT_FALSE(log.Contains("autopilot: stuck"));
     // On a lucky level the bot takes the bonus the level-complete screen unlocks.

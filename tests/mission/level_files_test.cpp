@@ -34,7 +34,8 @@ TEST(LevelFiles, EveryShippedLevelLoadsAndKeepsTheLayoutRules) {
             SCOPED_TRACE(LevelFileName(m, l));
             LevelData lv = LoadLevel(m, l);
             EXPECT_EQ(lv.source, LevelFileName(m, l));
-            EXPECT_EQ(lv.tasks, DefaultTaskCount(m, l));
+            EXPECT_EQ(lv.mode, m);
+            EXPECT_EQ(lv.level, l);
             EXPECT_GE(lv.stars.size(), 1u);
             EXPECT_FALSE(lv.rings.empty());
             EXPECT_FALSE(lv.traffic.empty());
@@ -113,7 +114,7 @@ TEST(LevelFiles, MissingOrBrokenFileFallsBackToTheBuiltInLayout) {
     EXPECT_TRUE(cap.Contains("level file rejected: mode2_level04.json: (document): is not valid JSON"));
     EXPECT_TRUE(cap.Contains("mode3_level09.json cannot be read"));
     EXPECT_EQ(broken.source, "generated");
-    EXPECT_EQ(broken.tasks, DefaultTaskCount(2, 4));
+    EXPECT_EQ(broken.tasks, GenerateLevel(2, 4).tasks);
     EXPECT_EQ(missing.tasks, 5);
     EXPECT_TRUE(CheckLayout(broken).empty());
     EXPECT_TRUE(CheckLayout(missing).empty());

@@ -1,5 +1,9 @@
 // Level set-up and the HUD's flow around the tasks: which level, car, colour, sky and sun a
 // selection gives, the first mission's controls popup, pause and game over.
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "content/cars/car_catalogue.h"
 #include "content/levels/level_loader.h"
 #include "engine/core/log.h"
@@ -21,7 +25,7 @@ TEST_F(MissionTest, SelectionEnablesItsLevelOnly) {
         for (size_t i = 0; i < manager->LevelList.size(); ++i)
             EXPECT_EQ(manager->LevelList[i]->activeSelf(), int(i) == c.index) << i;
         EXPECT_EQ(currentLevel, manager->LevelList[size_t(c.index)]->GetComponent<Level>());
-        EXPECT_EQ(currentLevel->TotalNoTask, content::levels::DefaultTaskCount(c.mode, c.level));
+        EXPECT_EQ(currentLevel->TotalNoTask, content::levels::LoadLevel(c.mode, c.level).tasks);
         EXPECT_EQ(manager->mainCamSkybox->material, manager->skyList[size_t(c.mode - 1)]);
         EXPECT_EQ(manager->directionalLight->color, manager->lightColorList[size_t(c.mode - 1)]);
         // Task 0 alone is on, and the HUD sends the player to the paint booth.
@@ -149,4 +153,45 @@ TEST_F(MissionTest, FiveTaskLevelEndsWithTheDelivery) {
     for (auto& task : currentLevel->TaskList) EXPECT_FALSE(task->activeSelf());
     EXPECT_TRUE(currentLevel->FinalDestinationPanel->activeSelf());
     EXPECT_EQ(hud->counterOfTaskDone, 5);
+}
+
+// The level file is the one place a level's task count lives: the picker's markers and the
+// mission both follow an edit.
+TEST_F(MissionTest, AnEditedLevelFileSetsThePickersMarkersAndTheMissionsTasks) {
+    namespace fs = std::filesystem;
+    namespace lv = content::levels;
+    const fs::path shipped = fs::path(WW_SOURCE_DIR) / "content/levels";
+    const fs::path edited = dataDir / "levels";
+    fs::create_directories(edited);
+    for (const auto& f : fs::directory_iterator(shipped))
+        if (f.path().extension() == ".json") fs::copy_file(f.path(), edited / f.path().filename());
+    // Level 7 of mode 1 (three tasks as shipped) becomes the two-task layout of level 2.
+    auto doc = nlohmann::json::parse(std::ifstream(shipped / "mode1_level02.json"));
+    doc["level"] = 7;
+    std::ofstream(edited / "mode1_level07.json", std::ios::trunc) << doc.dump();
+    lv::SetLevelDirectory(edited.string());
+    lv::ClearLevelCache();
+
+    Prefs::SetInt(PrefKeys::MissionMode(1), 7);
+    eng.LoadSceneNow("MainMenu");
+    Frames(1);
+    auto click = [&](const std::string& name) {
+        GameObject* o = nullptr;
+        for (GameObject* g : eng.AllObjects())
+            if (g->name == name) o = g;
+        return o && UIEventSystem::Click(*o);
+    };
+    ASSERT_TRUE(click("PlayButton"));
+    Frames(30);
+    ASSERT_TRUE(click("EasyModeButton"));
+    Frames(30);
+    ASSERT_TRUE(click("LevelButton7"));
+    int markers = 0;
+    for (int i = 1; i <= 5; ++i) markers += eng.Find("TaskMarker" + std::to_string(i)) ? 1 : 0;
+    EXPECT_EQ(markers, 2);
+
+    StartMission(1, 7);
+    EXPECT_EQ(currentLevel->TotalNoTask, 2);
+    lv::SetLevelDirectory("");
+    lv::ClearLevelCache();
 }
