@@ -237,8 +237,13 @@ int RunApp(int argc, char** argv) {
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     result.scenes = eng.loadedSceneNames();
     if (autopilot) {
-        result.extra["missions"] = autopilot->Report()["missions"];
+        const nlohmann::json report = autopilot->Report();
+        result.extra["missions"] = report["missions"];
         if (autopilot->done() && !eng.quitRequested()) result.exitReason = "autoplay_done";
+        if (autopilot->stuck()) {
+            result.exitReason = "stuck";
+            result.extra["waiting_for"] = report["waiting_for"];
+        }
     }
     if (renderer) {
         if (!opt.screenshot.empty() && !renderer->Screenshot(opt.screenshot)) result.exitReason = "screenshot_failed";
@@ -258,7 +263,8 @@ int RunApp(int argc, char** argv) {
     }
     written = WriteReport(opt, result) && written;
     engine::Prefs::Use(nullptr);
-    return written ? 0 : 4;
+    if (!written) return 4;
+    return autopilot && autopilot->stuck() ? kExitAutopilotStuck : 0;
 }
 
 }  // namespace wrenchway

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "app/bonus_autoplay.h"
 #include "content/levels/level_loader.h"
@@ -362,12 +363,43 @@ Autopilot& StartAutopilot(Engine& engine, const AutopilotOptions& options) {
     return *engine.AddService(std::make_unique<Autopilot>(options));
 }
 
+void Autopilot::SetPhase(Phase p) {
+    phase_ = p;
+    phaseSince_ = Engine::Current().realtimeSinceStartup();
+}
+
+std::string Autopilot::WaitingFor() const {
+    const auto [mode, level] = next_ < options_.missions.size() ? options_.missions[next_] : std::pair{0, 0};
+    switch (phase_) {
+        case Phase::Menu: {
+            std::string what = fmt::format("the menu to start mode {} level {}", mode, level);
+            if (!menu_.taps().empty()) what += fmt::format(" (last tap {} of {})", menu_.taps().back(), menu_.taps().size());
+            return what;
+        }
+        case Phase::Loading: return "the driving scene to load";
+        case Phase::Driving: return fmt::format("mode {} level {} to end", mode, level);
+        case Phase::Ending: return "the result screen";
+        case Phase::Leaving: return "the result screen to lead to the menu";
+        case Phase::Done: return "nothing";
+    }
+    return "nothing";
+}
+
+// No progress within the phase's bound: the report says what was awaited, the run ends.
+void Autopilot::Stuck(const std::string& waitingFor) {
+    LogError("autopilot: stuck: waiting for {}", waitingFor);
+    waitingFor_ = waitingFor;
+    next_ = options_.missions.size();
+    SetPhase(Phase::Done);
+    if (options_.quitWhenDone) Engine::Current().Quit("stuck");
+}
+
 void Autopilot::OnSceneLoaded() {
     framesInScene_ = 0;
     const std::string& scene = Engine::Current().activeScene().name;
-    if (scene == content::kMainMenuScene && phase_ == Phase::Leaving) phase_ = Phase::Menu;
+    if (scene == content::kMainMenuScene && phase_ == Phase::Leaving) SetPhase(Phase::Menu);
     if (scene == content::kGamePlayScene && (phase_ == Phase::Loading || phase_ == Phase::Menu)) {
-        phase_ = Phase::Driving;
+        SetPhase(Phase::Driving);
         missionStart_ = Engine::Current().realtimeSinceStartup();
         driver_->Bind();
         starsAtStart_ = -1;
@@ -386,7 +418,7 @@ void Autopilot::Prepare(int mode, int level) {
     Time::SetTimeScale(1);
     LogInfo("autopilot: mode {} level {}", mode, level);
     SceneManager::LoadScene(content::kGamePlayScene);
-    phase_ = Phase::Loading;
+    SetPhase(Phase::Loading);
 }
 
 void Autopilot::Finish(const std::string& outcome) {
@@ -407,14 +439,16 @@ void Autopilot::Finish(const std::string& outcome) {
     ++next_;
     if (next_ < options_.missions.size()) {
         Time::SetTimeScale(1);
-        if (options_.throughMenu && LeaveThroughResultScreen()) {
-            phase_ = Phase::Leaving;
+        if (options_.throughMenu) {
+            // As a player leaves: through the result screen (or the pause panel after a timeout).
+            SetPhase(Phase::Leaving);
+            leaveTapped_ = LeaveThroughResultScreen();
             return;
         }
         SceneManager::LoadScene(content::kMainMenuScene);
-        phase_ = Phase::Menu;
+        SetPhase(Phase::Menu);
     } else {
-        phase_ = Phase::Done;
+        SetPhase(Phase::Done);
         if (options_.quitWhenDone) Engine::Current().Quit("autoplay");
     }
 }
@@ -423,10 +457,24 @@ void Autopilot::OnInput() {
     ++framesInScene_;
     Engine& e = Engine::Current();
     const std::string& scene = e.activeScene().name;
+    if (phase_ != Phase::Done) {
+        const double bound = options_.stuckSeconds + (phase_ == Phase::Driving ? options_.missionTimeout : 0.0);
+        if (e.realtimeSinceStartup() - phaseSince_ > bound) {
+            if (phase_ == Phase::Menu) {
+                MissionResult r;
+                std::tie(r.mode, r.level) = options_.missions[std::min(next_, options_.missions.size() - 1)];
+                r.outcome = "menu_stuck";
+                r.cash_after = Constants::GetTotalCash();
+                results_.push_back(r);
+            }
+            Stuck(WaitingFor());
+            return;
+        }
+    }
     switch (phase_) {
         case Phase::Menu:
             if (next_ >= options_.missions.size()) {
-                phase_ = Phase::Done;
+                SetPhase(Phase::Done);
                 return;
             }
             if (scene == content::kGamePlayScene) {  // started straight in the driving scene
@@ -441,12 +489,9 @@ void Autopilot::OnInput() {
             }
             return;
         case Phase::Leaving:
-            // The result screen's button shows the loading overlay and loads the menu 2 s later.
-            if (framesInScene_ > 60 * 10) {
-                LogWarning("autopilot: the result screen did not lead to the menu; loading it");
-                SceneManager::LoadScene(content::kMainMenuScene);
-                phase_ = Phase::Menu;
-            }
+            // The button shows the loading overlay and loads the menu 2 s later; the phase's
+            // bound catches a screen that never leads there.
+            if (!leaveTapped_ && scene == content::kGamePlayScene) leaveTapped_ = LeaveThroughResultScreen();
             return;
         case Phase::Loading:
             return;
@@ -479,7 +524,7 @@ void Autopilot::OnInput() {
                 return;
             }
             driver_->Controls(0, 0, 0, false);
-            phase_ = Phase::Ending;
+            SetPhase(Phase::Ending);
             endingFrames_ = 0;
             return;
         }
@@ -506,19 +551,16 @@ void Autopilot::StepMenu() {
     switch (menu_.Step(Engine::Current(), {mode, level})) {
         case MenuAutoplay::Result::Started:
             Time::SetTimeScale(1);
-            phase_ = Phase::Loading;
+            SetPhase(Phase::Loading);
             return;
         case MenuAutoplay::Result::Stuck: {
-            LogError("autopilot: stuck in the menu before mode {} level {}: {}", mode, level, menu_.stuckReason());
             MissionResult r;
             r.mode = mode;
             r.level = level;
             r.outcome = "menu_stuck";
             r.cash_after = Constants::GetTotalCash();
             results_.push_back(r);
-            next_ = options_.missions.size();
-            phase_ = Phase::Done;
-            if (options_.quitWhenDone) Engine::Current().Quit("autoplay");
+            Stuck(fmt::format("the menu to start mode {} level {}: {}", mode, level, menu_.stuckReason()));
             return;
         }
         case MenuAutoplay::Result::Working:
@@ -526,8 +568,9 @@ void Autopilot::StepMenu() {
     }
 }
 
-// Next on the level-complete screen, Home on the game-over screen, as a player leaves them.
-// False when the screen's button is not there or not wired yet.
+// Next on the level-complete screen, Home on the game-over screen, as a player leaves them; with
+// neither (a timeout) the pause button, then Home on the pause panel. True once the way out was
+// pressed; false while it is not there or not wired yet.
 bool Autopilot::LeaveThroughResultScreen() {
     UIManager* hud = driver_->hud.get();
     if (!hud) return false;
@@ -539,6 +582,12 @@ bool Autopilot::LeaveThroughResultScreen() {
     } else if (hud->gameOver && hud->gameOver->activeInHierarchy()) {
         panel = hud->gameOver.get();
         name = "HomeBtn";
+    } else if (hud->pause && hud->pause->activeInHierarchy()) {
+        panel = hud->pause.get();
+        name = "HomeBtn";
+    } else if (GameObject* pause = Engine::Current().Find("PauseBtn")) {
+        if (auto* b = pause->GetComponent<Button>()) UIEventSystem::Click(*b);
+        return false;
     }
     if (!panel) return false;
     for (Button* b : panel->GetComponentsInChildren<Button>())
@@ -560,7 +609,9 @@ nlohmann::json Autopilot::Report() const {
                         {"tasks", r.tasks},
                         {"simulated_seconds", r.simulated_seconds},
                         {"cash_after", r.cash_after}});
-    return {{"missions", list}};
+    nlohmann::json report{{"missions", list}};
+    if (stuck()) report["waiting_for"] = waitingFor_;
+    return report;
 }
 
 }  // namespace wrenchway

@@ -34,6 +34,9 @@ struct AutopilotOptions {
     // through its result screen. `missions` then gives the count; each mission is the level a
     // player working through the game would pick next (MenuAutoplay::NextChoice).
     bool throughMenu = false;
+    // A phase outside the drive (menu, loading, leaving a mission) that makes no progress for
+    // this long (simulated seconds) stops the run as stuck; the drive's bound is missionTimeout.
+    double stuckSeconds = 120;
 };
 
 class Autopilot;
@@ -49,9 +52,12 @@ public:
     ~Autopilot() override;
 
     bool done() const { return next_ >= options_.missions.size() && phase_ == Phase::Done; }
+    // The run stopped without progress; what it was waiting for (empty while not stuck).
+    bool stuck() const { return !waitingFor_.empty(); }
+    const std::string& waitingFor() const { return waitingFor_; }
     const std::vector<MissionResult>& missions() const { return results_; }
     // {"missions": [{"mode", "level", "outcome", "rings", "stars", "tasks", "simulated_seconds",
-    //   "cash_after"}, ...]}
+    //   "cash_after"}, ...]}, plus "waiting_for" when stuck
     nlohmann::json Report() const;
 
     void OnInput() override;
@@ -61,6 +67,9 @@ public:
 
 private:
     enum class Phase { Menu, Loading, Driving, Ending, Leaving, Done };
+    void SetPhase(Phase p);
+    void Stuck(const std::string& waitingFor);
+    std::string WaitingFor() const;  // what the current phase waits for
     void Prepare(int mode, int level);
     void Finish(const std::string& outcome);
     void StepMenu();
@@ -71,6 +80,9 @@ private:
     size_t next_ = 0;       // mission to play next
     int framesInScene_ = 0;
     int endingFrames_ = 0;
+    double phaseSince_ = 0;     // simulated time the phase began
+    bool leaveTapped_ = false;  // the result screen's way out was pressed
+    std::string waitingFor_;
     std::string pendingOutcome_;
     double missionStart_ = 0;
     int starsAtStart_ = 0;

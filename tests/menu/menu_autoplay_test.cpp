@@ -157,6 +157,54 @@ TEST_F(WholeLoop, AutopilotPlaysTwoMissionsThroughTheRealMenu) {
     EXPECT_EQ(Prefs::GetInt(PrefKeys::CurrentGiftCollected), 1);
     EXPECT_TRUE(Prefs::HasKey(PrefKeys::HasLogin));
     EXPECT_EQ(log.Count("particle has been shown"), 1);
+    // The first mission was left the way a player leaves it: its result screen led to the menu.
+    EXPECT_EQ(log.Count("autopilot: leaving through NextBtn"), 1);
+    EXPECT_FALSE(log.Contains("did not lead to the menu"));
+    EXPECT_FALSE(bot.stuck());
+}
+
+// A screen that takes the tap and goes nowhere ends the run as stuck, with what it waited for.
+TEST_F(WholeLoop, AScreenThatLeadsNowhereEndsTheRunAsStuck) {
+    struct Case {
+        const char* deadButton;  // its handlers are taken away whenever it is on screen
+        const char* waitingFor;
+        size_t missions;         // results recorded
+    };
+    const Case cases[] = {
+        {"LevelPlayButton", "the menu to start mode 1 level 1 (last tap LevelPlayButton", 1},
+        {"NextBtn", "the result screen to lead to the menu", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deadButton);
+        engine::Engine e;
+        ResetProcessState();
+        std::string error;
+        wrenchway::ServiceOptions so;
+        so.headless = true;
+        so.dataDir = dataDir;
+        wrenchway::InstallServices(e, so, error);
+        content::RegisterGameScenes(e);
+        engine::log::Capture log;
+        e.LoadSceneNow(content::kSplashScene);
+        wrenchway::AutopilotOptions o;
+        o.missions.resize(3);
+        o.throughMenu = true;
+        o.stuckSeconds = 30;
+        auto& bot = wrenchway::StartAutopilot(e, o);
+        int frames = 0;
+        for (; frames < 60 * 1500 && !e.quitRequested(); ++frames) {
+            if (engine::GameObject* dead = e.Find(c.deadButton))
+                if (auto* b = dead->GetComponent<engine::Button>()) b->onClick.RemoveAllListeners();
+            e.Frame();
+        }
+        EXPECT_TRUE(e.quitRequested());
+        EXPECT_EQ(e.quitReason(), "stuck");
+        EXPECT_TRUE(bot.stuck());
+        EXPECT_EQ(bot.waitingFor().rfind(c.waitingFor, 0), 0u) << bot.waitingFor();
+        EXPECT_EQ(bot.Report().value("waiting_for", ""), bot.waitingFor());
+        EXPECT_EQ(bot.missions().size(), c.missions) << bot.Report().dump();
+        EXPECT_TRUE(log.Contains("autopilot: stuck: waiting for " + bot.waitingFor()));
+    }
 }
 
 }  // namespace
