@@ -114,12 +114,16 @@ protected:
         engine::Platform::SetHeadless(true);
         dataDir = std::filesystem::temp_directory_path() / ("ww_menu_loop_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dataDir);
+        Install(eng);
+    }
+    // The services and scenes of a headless run.
+    void Install(engine::Engine& e) const {
         std::string error;
         wrenchway::ServiceOptions so;
         so.headless = true;
         so.dataDir = dataDir;
-        wrenchway::InstallServices(eng, so, error);
-        content::RegisterGameScenes(eng);
+        wrenchway::InstallServices(e, so, error);
+        content::RegisterGameScenes(e);
     }
     ~WholeLoop() override {
         Prefs::Use(nullptr);
@@ -178,12 +182,7 @@ TEST_F(WholeLoop, AScreenThatLeadsNowhereEndsTheRunAsStuck) {
         SCOPED_TRACE(c.deadButton);
         engine::Engine e;
         ResetProcessState();
-        std::string error;
-        wrenchway::ServiceOptions so;
-        so.headless = true;
-        so.dataDir = dataDir;
-        wrenchway::InstallServices(e, so, error);
-        content::RegisterGameScenes(e);
+        Install(e);
         engine::log::Capture log;
         e.LoadSceneNow(content::kSplashScene);
         wrenchway::AutopilotOptions o;
