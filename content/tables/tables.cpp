@@ -120,15 +120,21 @@ std::optional<Bonuses> ParseBonuses(std::string_view text, std::string* error) {
     }
 }
 
+namespace {
+// Reads and parses one table file; an empty table, logged with what that turns off, when it cannot.
+template <class T>
+T LoadTable(const char* file, std::optional<T> (*parse)(std::string_view, std::string*), const char* consequence) {
+    auto text = ReadTableFile(file);
+    if (!text) return T{};
+    std::string error;
+    if (auto t = parse(*text, &error)) return *t;
+    engine::LogError("{}; {}", error, consequence);
+    return T{};
+}
+}  // namespace
+
 const Bonuses& BonusTables() {
-    static const Bonuses tables = [] {
-        auto text = ReadTableFile("bonuses.json");
-        if (!text) return Bonuses{};
-        std::string error;
-        if (auto b = ParseBonuses(*text, &error)) return *b;
-        engine::LogError("{}; the daily and lucky-level bonuses are off", error);
-        return Bonuses{};
-    }();
+    static const Bonuses tables = LoadTable("bonuses.json", ParseBonuses, "the daily and lucky-level bonuses are off");
     return tables;
 }
 
@@ -205,14 +211,7 @@ std::optional<EconomyTable> ParseEconomy(std::string_view text, std::string* err
 }
 
 const EconomyTable& EconomyTables() {
-    static const EconomyTable table = [] {
-        auto text = ReadTableFile("economy.json");
-        if (!text) return EconomyTable{};
-        std::string error;
-        if (auto t = ParseEconomy(*text, &error)) return *t;
-        engine::LogError("{}; the economy table is empty", error);
-        return EconomyTable{};
-    }();
+    static const EconomyTable table = LoadTable("economy.json", ParseEconomy, "the economy table is empty");
     return table;
 }
 
