@@ -1,9 +1,6 @@
 #include "game/menu/check_daily_bonus.h"
 
-#include <algorithm>
 #include <chrono>
-#include <climits>
-#include <cstdint>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -70,8 +67,7 @@ void CheckDailyBonuns::RewardCollected(int reward) {
     Prefs::SetInt(PrefKeys::HasLogin, 0);
     const int g = CurrentGiftStatus();
     Prefs::SetInt(PrefKeys::CurrentGiftCollected, g + 1);
-    const int64_t cash = int64_t(Prefs::GetInt(PrefKeys::TotalCash, 0)) + reward;
-    Prefs::SetInt(PrefKeys::TotalCash, int(std::clamp<int64_t>(cash, INT_MIN, INT_MAX)));
+    Prefs::AddInt(PrefKeys::TotalCash, reward);  // straight onto the balance, no floor
     if (g > kDays - 2) Prefs::SetInt(PrefKeys::CurrentGiftCollected, 0);  // day 7 taken: day 1 next
     ResetTime();
     if (uiController) uiController->UpdateTotalCashUI();
