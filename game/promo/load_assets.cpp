@@ -12,6 +12,7 @@
 #include "engine/prefs/prefs.h"
 #include "game/core/pref_keys.h"
 #include "game/promo/more_games_document.h"
+#include "game/services/remote_xml.h"
 
 namespace {
 
@@ -64,17 +65,10 @@ engine::Routine LoadAssets::Run() {
     ChangetoFit();
     StartCoroutine(Entrance());
     const std::string url = engine::BuildSettings::Current().gamesCatalogueUrl;
-    if (url.empty()) {
-        engine::LogInfo("games catalogue: no address configured (remote.games_catalogue)");
-        co_return;
-    }
-    engine::WebResult res = co_await engine::Web::Get(url);
-    if (!res.ok) {
-        engine::LogWarning("ERROR: {}", res.error);
-        co_return;
-    }
-    engine::LogInfo("Loaded following XML {}", res.body);
-    CatalogueReading doc = ReadGamesCatalogue(res.body);
+    if (!DocumentConfigured(url, "games catalogue", "remote.games_catalogue")) co_return;
+    std::optional<std::string> body = DocumentBody(co_await engine::Web::Get(url));
+    if (!body) co_return;
+    CatalogueReading doc = ReadGamesCatalogue(*body);
     const auto n = size_t(doc.count);
     URL.assign(n, {});
     Tex.assign(n, nullptr);

@@ -9,10 +9,15 @@
 #include "engine/net/web_picture.h"
 #include "engine/platform/build_settings.h"
 #include "engine/platform/platform.h"
+#include "game/core/process_state.h"
 #include "game/promo/more_games_document.h"
+#include "game/services/remote_xml.h"
 #include "game/services/ads_manager.h"
 
 namespace {
+
+void ResetInstance() { MoreGameData::Instance.Reset(); }
+const bool g_resetRegistered = (AddProcessStateReset(&ResetInstance), true);
 
 engine::Sprite WholePicture(const std::shared_ptr<engine::Texture>& tex) {
     return engine::Sprite::FromTexture(tex, {}, {0, 0}, 100.0f);
@@ -101,10 +106,7 @@ void MoreGameData::Start() {
 
 engine::Routine MoreGameData::Load() {
     const std::string url = URL.empty() ? engine::BuildSettings::Current().moreGamesUrl : URL;
-    if (url.empty()) {
-        engine::LogInfo("more games: no address configured (remote.more_games)");
-        co_return;
-    }
+    if (!DocumentConfigured(url, "more games", "remote.more_games")) co_return;
     engine::WebResult res = co_await engine::Web::Get(url);
     // A failed download leaves an empty body (the web client logged why): nothing is listed.
     engine::LogInfo("{}", res.body);

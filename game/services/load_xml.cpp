@@ -81,17 +81,10 @@ void LoadXML::Start() { StartCoroutine(Load()); }
 
 engine::Routine LoadXML::Load() {
     const std::string url = engine::BuildSettings::Current().adsDataUrl;
-    if (url.empty()) {
-        engine::LogInfo("advertising document: no address configured (remote.ads_data)");
-        co_return;
-    }
-    engine::WebResult res = co_await engine::Web::Get(url);
-    if (!res.ok) {
-        engine::LogWarning("ERROR: {}", res.error);
-        co_return;
-    }
-    engine::LogInfo("Loaded following XML {}", res.body);
-    AdsDataReading reading = ReadAdsData(res.body);
+    if (!DocumentConfigured(url, "advertising document", "remote.ads_data")) co_return;
+    std::optional<std::string> body = DocumentBody(co_await engine::Web::Get(url));
+    if (!body) co_return;
+    AdsDataReading reading = ReadAdsData(*body);
     for (const AdsDataValue& v : reading.values) {
         engine::LogInfo("{}", v.logLine);
         engine::Prefs::SetString(v.key, v.value);

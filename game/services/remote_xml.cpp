@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/log.h"
+
 std::string LoadRemoteXml(pugi::xml_document& doc, std::string_view body) {
     if (body.empty()) return "empty document";
     // Values are taken verbatim, spaces between nested elements included. No DOCTYPE entity
@@ -28,4 +30,19 @@ std::string TextContent(const pugi::xml_node& node) {
         cur = cur.next_sibling();
     }
     return out;
+}
+
+std::optional<std::string> DocumentBody(const engine::WebResult& res) {
+    if (!res.ok) {
+        engine::LogWarning("ERROR: {}", res.error);
+        return std::nullopt;
+    }
+    engine::LogInfo("Loaded following XML {}", res.body);
+    return res.body;
+}
+
+bool DocumentConfigured(const std::string& url, const char* what, const char* setting) {
+    if (!url.empty()) return true;
+    engine::LogInfo("{}: no address configured ({})", what, setting);
+    return false;
 }
