@@ -20,6 +20,7 @@
 #include "app/options.h"
 #include "app/services_setup.h"
 #include "content/scenes/scene_registry.h"
+#include "engine/analytics/analytics.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/build_settings.h"
@@ -236,6 +237,8 @@ int RunApp(int argc, char** argv) {
     result.simulatedSeconds = eng.realtimeSinceStartup();
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     result.scenes = eng.loadedSceneNames();
+    // The last events (the quit button, the last mission's result) go out now, within a second.
+    if (auto* analytics = eng.FindService<engine::AnalyticsService>()) analytics->Flush(1.0);
     if (autopilot) {
         const nlohmann::json report = autopilot->Report();
         result.extra["missions"] = report["missions"];

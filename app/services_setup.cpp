@@ -58,7 +58,7 @@ bool InstallServices(engine::Engine& eng, const ServiceOptions& opt, std::string
     });
 
     auto* analytics = eng.AddService(std::make_unique<engine::AnalyticsService>());
-    analytics->Init(opt.dataDir, settings.analyticsUploadUrl);
+    analytics->Init(opt.dataDir, settings.analyticsUploadUrl, settings.analyticsProjectKey);
 
     engine::HouseAdSettings hs;
     hs.testAppKey = settings.adsTestAppKey;

@@ -3,17 +3,23 @@
 // <data folder>/analytics.jsonl and, when an address is set, uploaded in batches.
 //
 // Lines (one JSON object each):
-//   {"time":1714564800123,"session":"9f2c...","name":"Start"}
-//   {"time":...,"session":"...","name":"Level","param":{"level":3}}
-//   {"time":...,"session":"...","user_property":"sign_up_method","value":"Google"}
-// "time" is milliseconds since the Unix epoch. A new session starts when no event was logged for
-// longer than the session timeout (real time).
+//   {"time":1714564800123,"session":"9f2c...","uuid":"1b4e...","name":"Start"}
+//   {"time":...,"session":"...","uuid":"...","name":"Level","param":{"level":3}}
+//   {"time":...,"session":"...","uuid":"...","user_property":"sign_up_method","value":"Google"}
+// "time" is milliseconds since the Unix epoch; "uuid" is a random version-4 id of the line, so a
+// collector can drop an event it received twice. A new session starts when no event was logged
+// for longer than the session timeout (real time).
 //
-// Upload (off unless an address is given): POST application/json
-//   {"user":{<properties>},"events":[<event objects as above>]}
+// Upload (off unless an address and a project key are given): POST application/json in the batch
+// format of PostHog's /batch/ endpoint:
+//   {"api_key":"<project key>","batch":[{"event":"Level","distinct_id":"<install id>",
+//     "timestamp":"2024-05-01T12:00:00.123Z","uuid":"1b4e...",
+//     "properties":{"level":3,"$session_id":"9f2c...","$set":{<user properties>}}}, ...]}
+// The install id is a random id kept in <data folder>/analytics_install_id.
 // A failed batch goes back to the front of the queue and is retried with exponential back-off.
 // The queue is bounded; on overflow the oldest events go, with one log line per overflow spell.
-// Nothing here ever waits for the network.
+// Only Flush, at exit, waits for the network (bounded); what it cannot send is kept in
+// <data folder>/analytics_unsent.jsonl and queued again by the next Init.
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -21,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,6 +41,8 @@ namespace analytics {
 inline constexpr const char* kEventLogin = "login";
 inline constexpr const char* kUserPropertySignUpMethod = "sign_up_method";
 inline constexpr const char* kLogFileName = "analytics.jsonl";
+inline constexpr const char* kUnsentFileName = "analytics_unsent.jsonl";
+inline constexpr const char* kInstallIdFileName = "analytics_install_id";
 }  // namespace analytics
 
 struct AnalyticsUploadSettings {
@@ -54,7 +63,15 @@ public:
     // before Init are kept (up to the queue bound) and written here. Returns false when the log
     // file cannot be opened; events are then still counted and uploaded.
     // With an upload address, call this outside other services' frame hooks (it may add the web client).
-    bool Init(const std::filesystem::path& dataDir, const std::string& uploadUrl = "");
+    // The upload also needs the project key; events left unsent by the last run are queued first.
+    bool Init(const std::filesystem::path& dataDir, const std::string& uploadUrl = "",
+              const std::string& projectKey = "");
+
+    // At exit: sends what is queued and waits at most `maxSeconds` (wall clock) for the answers;
+    // events not confirmed by then are written to the unsent file for the next start. Upload off:
+    // nothing to do. Returns the number of events kept for later.
+    size_t Flush(double maxSeconds = 1.0);
+    const std::string& installId() const { return installId_; }
 
     // Collection on or off (on by default). Off drops new events; queued ones still go.
     void SetEnabled(bool on) { enabled_ = on; }
@@ -95,7 +112,12 @@ private:
     };
     void Record(std::string line, bool isEvent);
     void WriteLine(const std::string& line);
-    void Enqueue(std::string eventJson);
+    void Enqueue(std::string eventJson, double at);
+    std::string BatchBody(const std::vector<Queued>& events) const;
+    void LoadInstallId(const std::filesystem::path& dataDir);
+    void LoadUnsent();
+    void SaveUnsent();
+    std::string NewUuid();
     void TrimQueue();
     void NewSession();
     double Now() const;
@@ -116,6 +138,11 @@ private:
     std::function<double()> clock_;
 
     std::string uploadUrl_;
+    std::string projectKey_;  // never logged
+    std::string installId_;
+    std::filesystem::path unsentFile_;
+    bool unsentSaved_ = false;  // Flush already kept what was left
+    std::mt19937_64 rng_{std::random_device{}()};
     AnalyticsUploadSettings upload_;
     WebService* web_ = nullptr;
     std::deque<Queued> queue_;

@@ -120,6 +120,7 @@ BuildSettings BuildSettings::Parse(std::string_view text, std::string_view sourc
     r.AddressTable("links.privacy_policy", s.privacyPolicyPages);
     r.Text("ads.test_app_key", s.adsTestAppKey);
     r.Address("analytics.upload_url", s.analyticsUploadUrl);
+    r.Text("analytics.project_key", s.analyticsProjectKey);
     r.ReportUnused();
     s.source = std::filesystem::path(sourceName);
     return s;

@@ -27,8 +27,10 @@ struct BuildSettings {
 
     // Key the ad service starts with in test mode.
     std::string adsTestAppKey;
-    // Where analytics batches are posted; empty keeps the log local.
+    // Where analytics batches are posted (a PostHog-compatible /batch/ endpoint); empty keeps the
+    // log local. The project key goes in each batch; it is never logged.
     std::string analyticsUploadUrl;
+    std::string analyticsProjectKey;
 
     // Where the values came from; empty when the built-in defaults are in use.
     std::filesystem::path source;

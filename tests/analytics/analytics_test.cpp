@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "engine/analytics/analytics.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "tests/analytics/batch_collector.h"
 #include "tests/net/http_test_server.h"
 
 using namespace engine;
@@ -134,70 +136,93 @@ TEST(Analytics, UnwritableFolderOrBadUploadAddressIsLoggedAndHarmless) {
 
 namespace {
 
+constexpr const char* kKey = "phc_test_project_key_8d1f";
+
 struct UploadFixture : ::testing::Test {
-    std::atomic<int> failuresLeft{0};
-    net_test::HttpServer server{[this](const net_test::Request&) {
-        if (failuresLeft > 0) {
-            --failuresLeft;
-            return net_test::Response{500, "down"};
-        }
-        return net_test::Response{204, ""};
-    }};
+    analytics_test::BatchCollector collector{kKey};
     TempDir dir;
     Engine e;
     AnalyticsService* a = nullptr;
 
-    void SetUp() override {
-        a = e.AddService(std::make_unique<AnalyticsService>());
+    void SetUp() override { a = e.AddService(std::make_unique<AnalyticsService>()); }
+    void Start(const AnalyticsUploadSettings& s) {
+        a->SetUploadSettings(s);
+        a->Init(dir.path(), collector.Url(), kKey);
+        ASSERT_TRUE(a->uploading());
     }
-    std::vector<std::vector<std::string>> Batches() {
-        std::vector<std::vector<std::string>> out;
-        for (auto& r : server.Requests()) {
-            auto body = json::parse(r.body);
-            std::vector<std::string> names;
-            for (auto& ev : body["events"]) names.push_back(ev["name"]);
-            out.push_back(names);
-        }
-        return out;
+    std::vector<std::string> Unsent() const {
+        std::vector<std::string> names;
+        for (auto& l : ReadLines(dir.path() / analytics::kUnsentFileName)) names.push_back(l["name"]);
+        return names;
     }
 };
+using V = std::vector<std::string>;
 
 }  // namespace
 
 TEST_F(UploadFixture, BatchesGoInOrderWithPropertiesAndAPartialBatchWaitsForTheInterval) {
-    a->SetUploadSettings({/*maxQueued*/ 1000, /*batchSize*/ 3, /*flushInterval*/ 1.0, 2, 300});
-    a->Init(dir.path(), server.Url("/collect"));
-    ASSERT_TRUE(a->uploading());
+    Start({/*maxQueued*/ 1000, /*batchSize*/ 3, /*flushInterval*/ 1.0, 2, 300});
     a->SetUserProperty("sign_up_method", "Google");
     for (int i = 1; i <= 7; ++i) a->LogEvent("E" + std::to_string(i));
 
     double thirdAt = -1;
     ASSERT_TRUE(net_test::PumpUntil(e, [&] {
-        if (thirdAt < 0 && server.Requests().size() == 3) thirdAt = e.realtimeSinceStartup();
+        if (thirdAt < 0 && collector.Batches().size() == 3) thirdAt = e.realtimeSinceStartup();
         return a->queuedForUpload() == 0 && thirdAt >= 0;
     }));
     EXPECT_GE(thirdAt, 1.0);  // the seventh event waited for the flush interval
+    EXPECT_EQ(collector.Names(), (std::vector<V>{{"E1", "E2", "E3"}, {"E4", "E5", "E6"}, {"E7"}}));
+    EXPECT_EQ(collector.Batches()[0]["batch"][0]["properties"]["$set"], json({{"sign_up_method", "Google"}}));
+    EXPECT_EQ(collector.rejected(), 0) << collector.lastRejection();
+}
 
-    using V = std::vector<std::string>;
-    EXPECT_EQ(Batches(), (std::vector<V>{{"E1", "E2", "E3"}, {"E4", "E5", "E6"}, {"E7"}}));
-    auto first = server.Requests().front();
-    EXPECT_EQ(first.method, "POST");
-    EXPECT_EQ(first.Header("Content-Type"), "application/json");
-    EXPECT_EQ(json::parse(first.body)["user"], json({{"sign_up_method", "Google"}}));
+// The collector checks the batch format itself; here, what each field carries.
+TEST_F(UploadFixture, EachEventCarriesTheInstallIdItsTimeAUniqueIdAndItsParameter) {
+    Start({1000, 10, /*flushInterval*/ 0.0, 2, 300});
+    a->LogEvent("Start");
+    a->LogEvent("Level", "level", 3);
+    ASSERT_TRUE(net_test::PumpUntil(e, [&] { return a->queuedForUpload() == 0 && !collector.Batches().empty(); }));
+    ASSERT_EQ(collector.rejected(), 0) << collector.lastRejection();
+    json events;
+    for (auto& b : collector.Batches())
+        for (auto& ev : b["batch"]) events.push_back(ev);
+    ASSERT_EQ(events.size(), 2u);
+    const auto lines = ReadLines(dir.path() / "analytics.jsonl");
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(events[i]["distinct_id"], a->installId());
+        EXPECT_EQ(events[i]["uuid"], lines[i]["uuid"]);  // the same id as the local log's line
+        EXPECT_EQ(events[i]["properties"]["$session_id"], a->sessionId());
+    }
+    EXPECT_NE(events[0]["uuid"], events[1]["uuid"]);
+    EXPECT_EQ(events[1]["properties"]["level"], 3);
+    // The timestamp is the logged time, to the millisecond, in UTC.
+    const int64_t ms = lines[0]["time"];
+    const std::time_t secs = std::time_t(ms / 1000);
+    char expect[32];
+    std::strftime(expect, sizeof expect, "%Y-%m-%dT%H:%M:%S", std::gmtime(&secs));
+    EXPECT_EQ(events[0]["timestamp"], fmt::format("{}.{:03}Z", expect, ms % 1000));
+
+    // The install id stays with the data folder; another folder is another install.
+    std::string first = a->installId();
+    AnalyticsService again, elsewhere;
+    TempDir other;
+    again.Init(dir.path(), collector.Url(), kKey);
+    elsewhere.Init(other.path(), collector.Url(), kKey);
+    EXPECT_EQ(again.installId(), first);
+    EXPECT_NE(elsewhere.installId(), first);
 }
 
 TEST_F(UploadFixture, FailedBatchIsRetriedWithDoublingBackOffAndSentOnce) {
-    failuresLeft = 2;
-    a->SetUploadSettings({1000, 10, /*flushInterval*/ 0.0, /*firstRetry*/ 0.5, /*maxRetry*/ 300});
-    a->Init(dir.path(), server.Url("/collect"));
+    collector.failuresLeft = 2;
+    Start({1000, 10, /*flushInterval*/ 0.0, /*firstRetry*/ 0.5, /*maxRetry*/ 300});
     a->LogEvent("A");
     a->LogEvent("B");
     log::Capture cap;
     std::vector<double> attemptAt;
-    size_t seen = 0;
+    int seen = 0;
     ASSERT_TRUE(net_test::PumpUntil(e, [&] {
-        if (server.Requests().size() > seen) {
-            seen = server.Requests().size();
+        if (collector.requests() > seen) {
+            seen = collector.requests();
             attemptAt.push_back(e.realtimeSinceStartup());
         }
         return a->queuedForUpload() == 0;
@@ -206,21 +231,111 @@ TEST_F(UploadFixture, FailedBatchIsRetriedWithDoublingBackOffAndSentOnce) {
     EXPECT_GE(attemptAt[1] - attemptAt[0], 0.5);
     EXPECT_GE(attemptAt[2] - attemptAt[1], 1.0);
     EXPECT_EQ(cap.Count("retrying in"), 2);
-    using V = std::vector<std::string>;
-    EXPECT_EQ(Batches(), (std::vector<V>{{"A", "B"}, {"A", "B"}, {"A", "B"}}));
+    EXPECT_EQ(collector.Names(), (std::vector<V>{{"A", "B"}}));  // only the third attempt got through
 }
 
 TEST_F(UploadFixture, BoundedQueueDropsOldestWithOneLogLine) {
-    failuresLeft = 1;
-    a->SetUploadSettings({/*maxQueued*/ 5, /*batchSize*/ 100, 0.0, /*firstRetry*/ 0.2, 300});
-    a->Init(dir.path(), server.Url("/collect"));
+    collector.failuresLeft = 1;
+    Start({/*maxQueued*/ 5, /*batchSize*/ 100, 0.0, /*firstRetry*/ 0.2, 300});
     log::Capture cap;
     for (int i = 1; i <= 12; ++i) a->LogEvent("E" + std::to_string(i));
     EXPECT_EQ(a->queuedForUpload(), 5u);
     EXPECT_EQ(cap.Count("oldest are dropped"), 1);
     ASSERT_TRUE(net_test::PumpUntil(e, [&] { return a->queuedForUpload() == 0; }));
-    using V = std::vector<std::string>;
-    EXPECT_EQ(Batches(), (std::vector<V>{{"E8", "E9", "E10", "E11", "E12"}, {"E8", "E9", "E10", "E11", "E12"}}));
+    EXPECT_EQ(collector.Names(), (std::vector<V>{{"E8", "E9", "E10", "E11", "E12"}}));
     // Every event stays in the local log even when the upload queue dropped it.
     EXPECT_EQ(ReadLines(dir.path() / "analytics.jsonl").size(), 12u);
+}
+
+// At exit the last events go at once; what cannot go is kept on disk and sent first at the next
+// start, under the same ids.
+TEST_F(UploadFixture, ExitSendsTheLastEventsAndKeepsWhatCannotGoForTheNextStart) {
+    struct Case {
+        const char* collector;  // "up", "failing" (500 after earlier failures), "silent" (never answers)
+        V sentAtExit, kept;
+    };
+    const Case cases[] = {
+        {"up", {"Complete", "ExitButton"}, {}},
+        {"failing", {}, {"Mission", "Complete", "ExitButton"}},
+        {"silent", {}, {"Mission", "Complete", "ExitButton"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.collector);
+        TempDir run;
+        analytics_test::BatchCollector server{kKey};
+        {
+            Engine engine;
+            auto* svc = engine.AddService(std::make_unique<AnalyticsService>());
+            svc->SetUploadSettings({1000, 50, /*flushInterval*/ 10.0, /*firstRetry*/ 0.1, 300});
+            svc->Init(run.path(), server.Url(), kKey);
+            const std::string name = c.collector;
+            if (name == "failing") {
+                server.failuresLeft = 1000;
+                svc->SetUploadSettings({1000, 1, 0.0, 0.1, 300});
+                svc->LogEvent("Mission");
+                ASSERT_TRUE(net_test::PumpUntil(engine, [&] { return server.requests() >= 2; }));
+            } else if (name == "silent") {
+                server.hold = true;
+                svc->LogEvent("Mission");
+            }
+            if (name == "up") {
+                // Logged within the flush interval before quitting: nothing was due yet.
+                svc->LogEvent("Complete");
+                svc->LogEvent("ExitButton");
+                for (int i = 0; i < 5; ++i) engine.Frame();
+                EXPECT_TRUE(server.Batches().empty());
+            } else {
+                svc->LogEvent("Complete");
+                svc->LogEvent("ExitButton");
+            }
+            EXPECT_EQ(svc->Flush(1.0), c.kept.size());
+        }
+        if (c.sentAtExit.empty())
+            EXPECT_TRUE(server.Batches().empty());
+        else
+            EXPECT_EQ(server.Names(), (std::vector<V>{c.sentAtExit}));
+        const auto unsentFile = run.path() / analytics::kUnsentFileName;
+        ASSERT_EQ(std::filesystem::exists(unsentFile), !c.kept.empty());
+        if (c.kept.empty()) continue;
+        std::vector<std::string> names, ids;
+        for (auto& l : ReadLines(unsentFile)) names.push_back(l["name"]), ids.push_back(l["uuid"]);
+        EXPECT_EQ(names, c.kept);
+
+        // The next start sends them first, with the ids they had, and forgets the file.
+        analytics_test::BatchCollector next{kKey};
+        Engine engine;
+        auto* svc = engine.AddService(std::make_unique<AnalyticsService>());
+        svc->SetUploadSettings({1000, 50, 0.0, 0.1, 300});
+        svc->Init(run.path(), next.Url(), kKey);
+        svc->LogEvent("Start");
+        ASSERT_TRUE(net_test::PumpUntil(engine, [&] { return svc->queuedForUpload() == 0; }));
+        std::vector<std::string> sentNames, sentIds;
+        for (auto& b : next.Batches())
+            for (auto& ev : b["batch"]) sentNames.push_back(ev["event"]), sentIds.push_back(ev["uuid"]);
+        ASSERT_EQ(sentNames.size(), names.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(sentNames.begin(), sentNames.end() - 1), names);
+        EXPECT_EQ(std::vector<std::string>(sentIds.begin(), sentIds.end() - 1), ids);
+        EXPECT_EQ(sentNames.back(), "Start");
+        EXPECT_FALSE(std::filesystem::exists(unsentFile));
+    }
+}
+
+TEST(Analytics, UploadNeedsAProjectKeyAndNeverLogsIt) {
+    TempDir dir;
+    Engine e;
+    log::Capture cap;
+    AnalyticsService noKey;
+    noKey.Init(dir.path(), "http://127.0.0.1:9/batch/");
+    EXPECT_FALSE(noKey.uploading());
+    EXPECT_TRUE(cap.Contains("has no project key; upload stays off"));
+
+    // Refused connections and a kept queue: the key appears in no log line.
+    AnalyticsService* a = e.AddService(std::make_unique<AnalyticsService>());
+    a->SetUploadSettings({1000, 10, 0.0, 0.1, 300});
+    a->Init(dir.path(), "http://127.0.0.1:9/batch/", kKey);
+    a->LogEvent("E");
+    for (int i = 0; i < 60; ++i) e.Frame();
+    a->Flush(0.2);
+    EXPECT_GT(cap.Count("analytics"), 1);
+    EXPECT_FALSE(cap.Contains(kKey));
 }
