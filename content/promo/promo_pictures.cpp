@@ -42,11 +42,15 @@ float Motif(int motif, Vec2 p, Color accent, Color& out) {
             float body = Box(p - Vec2(-0.25f, 0.05f), {0.5f, 0.32f}, 0.05f);
             float cab = Box(p - Vec2(0.5f, 0.15f), {0.22f, 0.22f}, 0.06f);
             float wheels = std::min(Circle(p - Vec2(-0.45f, 0.42f), 0.16f), Circle(p - Vec2(0.45f, 0.42f), 0.16f));
+            if (wheels < std::min(body, cab)) out = Color(0.12f, 0.12f, 0.14f, 1);
             return std::min({body, cab, wheels});
         }
         case 1: {  // a fruit tree
             float trunk = Box(p - Vec2(0, 0.45f), {0.1f, 0.35f}, 0.03f);
             float crown = Circle(p - Vec2(0, -0.2f), 0.55f);
+            float fruit = std::min({Circle(p - Vec2(-0.22f, -0.3f), 0.1f), Circle(p - Vec2(0.2f, -0.05f), 0.1f),
+                                    Circle(p - Vec2(0.12f, -0.45f), 0.1f)});
+            out = trunk < crown ? Color(0.45f, 0.28f, 0.15f, 1) : fruit < 0 ? accent : Color(0.2f, 0.6f, 0.25f, 1);
             return std::min(trunk, crown);
         }
         case 2: {  // a skyline

@@ -77,14 +77,23 @@ AdsDataReading ReadAdsData(std::string_view body) {
     return out;
 }
 
-void LoadXML::Start() { StartCoroutine(Load()); }
+void LoadXML::Start() {
+    // The download outlives a short first scene; the loader goes once it has been handled.
+    engine::MarkPersistent(&gameObject());
+    StartCoroutine(Load());
+}
 
 engine::Routine LoadXML::Load() {
     const std::string url = engine::BuildSettings::Current().adsDataUrl;
-    if (!DocumentConfigured(url, "advertising document", "remote.ads_data")) co_return;
-    std::optional<std::string> body = DocumentBody(co_await engine::Web::Get(url));
-    if (!body) co_return;
-    AdsDataReading reading = ReadAdsData(*body);
+    if (DocumentConfigured(url, "advertising document", "remote.ads_data")) {
+        std::optional<std::string> body = DocumentBody(co_await engine::Web::Get(url));
+        if (body) Store(*body, url);
+    }
+    engine::Destroy(&gameObject());
+}
+
+void LoadXML::Store(const std::string& body, const std::string& url) {
+    AdsDataReading reading = ReadAdsData(body);
     for (const AdsDataValue& v : reading.values) {
         engine::LogInfo("{}", v.logLine);
         engine::Prefs::SetString(v.key, v.value);

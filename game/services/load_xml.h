@@ -32,4 +32,5 @@ public:
 
 private:
     engine::Routine Load();
+    void Store(const std::string& body, const std::string& url);
 };

@@ -113,6 +113,21 @@ TEST_F(AdsDataLoader, StoresEveryValueAsTextAndLogsTheDocument) {
     EXPECT_EQ(host.Hits("/ads_data.xml"), 1);
 }
 
+TEST_F(AdsDataLoader, TheDownloadOutlivesTheFirstScene) {
+    host.Put("/ads_data.xml", kFull);
+    engine::BuildSettings s;
+    s.adsDataUrl = host.Url("/ads_data.xml");
+    engine::BuildSettings::Use(s);
+    eng.RegisterScene("First", [] { engine::CreateObject("LoadXML")->AddComponent<LoadXML>(); });
+    eng.RegisterScene("Next", [] {});
+    eng.LoadSceneNow("First");
+    Frames(1);
+    eng.LoadSceneNow("Next");  // before the answer arrives
+    ASSERT_TRUE(remote_test::PumpUntil(eng, [&] { return Prefs::HasKey("Exit"); }));
+    Frames(1);
+    EXPECT_EQ(engine::FindObjectOfType<LoadXML>(), nullptr);  // gone once its work is done
+}
+
 TEST_F(AdsDataLoader, BadAnswersStoreNothingKeepEarlierValuesAndLogOneLine) {
     host.Put("/not-xml", "{\"ads\": true}");
     host.Put("/wrong-root", "<MoreGames><Game/></MoreGames>");
