@@ -109,7 +109,7 @@ engine::Routine MoreGameData::Load() {
     if (!DocumentConfigured(url, "more games", "remote.more_games")) co_return;
     engine::WebResult res = co_await engine::Web::Get(url);
     // A failed download leaves an empty body (the web client logged why): nothing is listed.
-    engine::LogInfo("{}", res.body);
+    if (!res.body.empty()) engine::LogInfo("{}", res.body);
     MoreGamesReading doc = ReadMoreGames(res.body, engine::BuildSettings::Current().appIdentifier);
     engine::LogInfo("{}", doc.bundleIdCount);
     const auto n = size_t(doc.elementLength);
@@ -131,7 +131,7 @@ engine::Routine MoreGameData::Load() {
         RattingNum[i] = g.Rating;
         Rated[i] = g.hasRating;
     }
-    if (!doc.problem.empty()) engine::LogWarning("more games document {}: {}", engine::AddressForLog(url), doc.problem);
+    if (res.ok && !doc.problem.empty()) engine::LogWarning("more games document {}: {}", engine::AddressForLog(url), doc.problem);
     if (!doc.complete) co_return;  // nothing becomes ready
     for (size_t i = 0; i < n; ++i) {
         engine::LogInfo("process games");

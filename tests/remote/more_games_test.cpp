@@ -145,7 +145,9 @@ TEST_F(MoreGames, NothingListedLeavesTheStripEmptyAndDownloadOpensTheFallback) {
     const std::string onlyUs = MoreGamesDoc({{"org.wrenchway.game", "Wrenchway", Icon("harbor_haul")}});
     host.Put("/cut.xml", "<MoreGames><Game><bundleid>k.a</bundleid><GameName>A</GameName><GameIcon>" + Icon("harbor_haul") +
                              "</GameIcon><PlayStoreLink>p</PlayStoreLink></Game><Game><GameName>B</GameName></Game></MoreGames>");
-    for (const std::string& url : {host.Url("/more_games.xml"), host.Url("/cut.xml"), remote_test::UnreachableUrl("/m.xml")}) {
+    const std::pair<std::string, int> cases[] = {
+        {host.Url("/more_games.xml"), 0}, {host.Url("/cut.xml"), 1}, {remote_test::UnreachableUrl("/m.xml"), 1}};
+    for (const auto& [url, linesNamingIt] : cases) {
         SCOPED_TRACE(url);
         engine::log::Capture log;
         host.Put("/more_games.xml", onlyUs);
@@ -158,6 +160,7 @@ TEST_F(MoreGames, NothingListedLeavesTheStripEmptyAndDownloadOpensTheFallback) {
         EXPECT_FALSE(Loader().IsReady());
         EXPECT_TRUE(StripNames().empty());
         EXPECT_TRUE(Active("MoreGamesStripEmpty"));
+        EXPECT_EQ(log.Count(url), linesNamingIt);  // one clear line when something is wrong
         EXPECT_EQ(host.Hits("/pictures/harbor_haul_icon.png"), 0);
         ASSERT_TRUE(Click("FeaturedGameButton"));
         Frames(2);
