@@ -223,16 +223,23 @@ void BuildPromoPanels(GameObject* canvas, GameObject* mainScreen) {
     });
 
     // The strip of the publisher's games at the right edge.
+    // Each entry brings its own card, so the strip is as long as the games it shows.
     GameObject* strip = CreateUiObject("MoreGamesStrip", mainScreen, {1, 0.5f}, {-115, 10}, {200, 440});
-    AddImage(strip, engine::Sprite("RoundedPanel"), kCard)->raycastTarget = false;
-    Label("MoreGamesStripTitle", strip, kPublisher, {0, 192}, {190, 40}, 22, kAmber, true);
+    Image* header = CreateImage("MoreGamesStripHeader", strip, engine::Sprite("RoundedPanel"), {0, 192}, {200, 48});
+    header->color = kCard;
+    header->raycastTarget = false;
+    Label("MoreGamesStripTitle", &header->gameObject(), kPublisher, {0, 0}, {190, 40}, 22, kAmber, true);
     auto* menuStrip = strip->AddComponent<Orvanta::MoreGames_MainMenu>();
     menuStrip->itemTemplate = BuildStripEntry();
     menuStrip->itemsParent = strip;
-    menuStrip->firstItemPosition = {0, 105};
-    menuStrip->itemStep = {0, -126};
-    menuStrip->emptyNote = &Label("MoreGamesStripEmpty", strip, "Our other games show here when you are online.", {0, -10},
-                                  {170, 200}, 20, kDim, false)->gameObject();
+    menuStrip->firstItemPosition = {0, 103};
+    menuStrip->itemStep = {0, -124};
+    Image* empty = CreateImage("MoreGamesStripEmpty", strip, engine::Sprite("RoundedPanel"), {0, 90}, {200, 140});
+    empty->color = kCard;
+    empty->raycastTarget = false;
+    Label("MoreGamesStripEmptyText", &empty->gameObject(), "Our other games show here when you are online.", {0, 0},
+          {176, 120}, 20, kDim, false);
+    menuStrip->emptyNote = &empty->gameObject();
 }
 
 }  // namespace content

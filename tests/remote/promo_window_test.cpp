@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -88,7 +89,13 @@ TEST_P(PromoWindow, StripCatalogueAndInterstitialFromTheLocalHost) {
         content::CreateMoreGamesLoader();
     });
     eng.LoadSceneNow("Boot");
-    ASSERT_TRUE(remote_test::PumpUntil(eng, [] { return MoreGameData::Instance && MoreGameData::Instance->IsReady(); }));
+    // As a player meets it: the menu comes after every icon has arrived.
+    ASSERT_TRUE(remote_test::PumpUntil(eng, [] {
+        auto* d = MoreGameData::Instance.get();
+        return d && d->count == 6 && std::all_of(d->IconState.begin(), d->IconState.begin() + 6, [](auto s) {
+                   return s == MoreGameData::Picture::Arrived;
+               });
+    }));
     eng.LoadSceneNow(content::kMainMenuScene);
     // Waits run in tenth-of-a-second frames: software drawing is the slow part of this test.
     auto frames = [&](double seconds) {
@@ -134,7 +141,7 @@ TEST_P(PromoWindow, StripCatalogueAndInterstitialFromTheLocalHost) {
         EXPECT_GT(render_test::DistinctColours(png), 50);
     };
 
-    // The strip: three draws from the five listed games (this app left out).
+    // The strip: three draws from the six listed games (this app left out).
     auto shown = FindObjectsOfType<Orvanta::MoreGamesList>();
     EXPECT_GE(shown.size(), 1u);
     EXPECT_LE(shown.size(), 3u);
