@@ -62,15 +62,17 @@ int ClientSocket(std::chrono::milliseconds timeout) {
     return fd;
 }
 
-// True when a process accepts connections at `path` now.
+// False only when nothing listens at `path` any more (the game that made it has ended). A game too
+// busy to take the connection in time still counts as there.
 bool SomeoneListens(const fs::path& path) {
     sockaddr_un addr;
     if (!FillAddress(path, addr)) return false;
     int fd = ClientSocket(std::chrono::milliseconds(500));
-    if (fd < 0) return false;
-    const bool live = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd < 0) return true;
+    const bool refused = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 &&
+                         (errno == ECONNREFUSED || errno == ENOENT);
     close(fd);
-    return live;
+    return !refused;
 }
 
 // The folder holding the socket must be ours alone: a folder of another user, or one others can
@@ -163,8 +165,9 @@ bool HandOverDeepLink(const fs::path& socketPath, std::string_view link) {
     ssize_t n = recv(fd, answer, sizeof answer - 1, 0);
     close(fd);
     if (n > 0) {
-        answer[n] = 0;
-        LogInfo("deep link handed to the running game: {}", std::string_view(answer, size_t(n)).substr(0, size_t(n) - (answer[n - 1] == '\n')));
+        std::string_view said(answer, size_t(n));
+        if (said.back() == '\n') said.remove_suffix(1);
+        LogInfo("deep link handed to the running game: {}", Platform::Printable(said));
     } else {
         LogInfo("deep link handed to the running game (no answer yet)");
     }
