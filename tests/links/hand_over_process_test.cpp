@@ -55,7 +55,7 @@ TEST(LinkHandOver, BetweenTwoRealStartsAndAfterACrash) {
 
     kill(first, SIGKILL);  // a crash leaves the socket file behind
     WaitProgram(first);
-    const pid_t next = Start({"--headless", "--data-dir", data, "--seconds", "8", "wrenchway://garage?car_4"},
+    const pid_t next = Start({"--headless", "--data-dir", data, "--seconds", "7", "wrenchway://garage?car_4"},
                              dir / "next.log");
     EXPECT_EQ(WaitProgram(next), 0);
     const std::string log = ReadFile(dir / "next.log");
