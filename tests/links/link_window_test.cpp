@@ -33,22 +33,6 @@ GameObject* Named(Engine& eng, const std::string& name) {
     return nullptr;
 }
 
-void PushMouse(Window& w, Uint32 type, Vec2 p) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.windowID = SDL_GetWindowID(w.handle());
-        e.motion.x = int(p.x), e.motion.y = int(p.y);
-    } else {
-        e.button.windowID = SDL_GetWindowID(w.handle());
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = int(p.x), e.button.y = int(p.y);
-    }
-    SDL_PushEvent(&e);
-}
-
 }  // namespace
 
 TEST(LinkWindow, HandedOverLinkOpensTheGarageOnItsCarAndBackTakesThePointer) {
@@ -95,11 +79,11 @@ TEST(LinkWindow, HandedOverLinkOpensTheGarageOnItsCarAndBackTakesThePointer) {
         // The player leaves the garage with the pointer, as after any visit.
         GameObject* back = Named(eng, "GarageBackButton");
         const Vec2 at = back->GetComponent<RectTransform>()->GetScreenRect().center();
-        PushMouse(r->window(), SDL_MOUSEMOTION, at);
-        PushMouse(r->window(), SDL_MOUSEBUTTONDOWN, at);
+        render_test::PushMouse(r->window(), SDL_MOUSEMOTION, at);
+        render_test::PushMouse(r->window(), SDL_MOUSEBUTTONDOWN, at);
         eng.Frame();
         eng.Frame();
-        PushMouse(r->window(), SDL_MOUSEBUTTONUP, at);
+        render_test::PushMouse(r->window(), SDL_MOUSEBUTTONUP, at);
         for (int i = 0; i < 40; ++i) eng.Frame();
         EXPECT_FALSE(garage->activeSelf());
         EXPECT_TRUE(Named(eng, "LevelPanel")->activeSelf());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/render/material.h"
+#include "engine/render/window.h"
 
 extern char** environ;
 
@@ -76,6 +77,25 @@ inline int DistinctColours(const std::string& png) {
     for (size_t i = 0; i + 2 < tex->pixels.size(); i += 4)
         seen.insert((tex->pixels[i] >> 3) << 10 | (tex->pixels[i + 1] >> 3) << 5 | (tex->pixels[i + 2] >> 3));
     return int(seen.size());
+}
+
+// A left-button mouse event in the window, as the player's pointer makes it (window units).
+inline void PushMouse(const engine::Window& window, Uint32 type, engine::Vec2 p) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.windowID = SDL_GetWindowID(window.handle());
+        e.motion.x = int(p.x);
+        e.motion.y = int(p.y);
+    } else {
+        e.button.windowID = SDL_GetWindowID(window.handle());
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = int(p.x);
+        e.button.y = int(p.y);
+    }
+    SDL_PushEvent(&e);
 }
 
 }  // namespace render_test

@@ -187,23 +187,7 @@ struct Fixture {
         for (int i = 0; i < n; ++i) engine.Frame();
     }
 
-    void PushMouse(Uint32 type, Vec2 p) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.windowID = SDL_GetWindowID(window->handle());
-            e.motion.x = int(p.x);
-            e.motion.y = int(p.y);
-        } else {
-            e.button.windowID = SDL_GetWindowID(window->handle());
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = int(p.x);
-            e.button.y = int(p.y);
-        }
-        SDL_PushEvent(&e);
-    }
+    void PushMouse(Uint32 type, Vec2 p) { render_test::PushMouse(*window, type, p); }
 };
 
 using render_test::OutPath;
