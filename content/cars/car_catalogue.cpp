@@ -1,6 +1,7 @@
 #include "content/cars/car_catalogue.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -10,6 +11,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/render/particles.h"
+#include "game/driving/anti_roll_bar.h"
 #include "game/driving/car_effects.h"
 #include "game/driving/police_lights.h"
 #include "game/driving/vehicle_damage.h"
@@ -34,8 +36,17 @@ struct Model {
     float carPower = 120.0f, shiftPower = 150.0f;
     float maxSteer = 25.0f;
     bool frontDrive = true, backDrive = true;
-    float springs = 25000.0f, dampers = 1500.0f;
+    float springs = 25000.0f;
+    float damping = 0.6f;  // share of the critical damping of the body on its springs
     Vec3 shiftCentre{0, -0.8f, 0};
+    // Handling: the tyres' peak grip as a share of the car's weight, the top speed in km/h, the
+    // brake torque per wheel and the anti-roll bars (N per metre of travel difference).
+    float grip = 1.15f;
+    float topSpeed = 180.0f;
+    std::vector<float> gears{-10.0f, 9.0f, 6.0f, 4.5f, 3.0f, 2.5f};
+    float brakeGrip = 1.0f;     // brake torque as the share of the wheel's grip it asks for
+    float wheelWeight = 120.0f;  // the wheel's spinning mass, kg
+    float antiRollFront = 25000.0f, antiRollBack = 20000.0f;
     Vec3 bodyCentre, bodySize, cabinCentre, cabinSize;  // collision boxes
     std::vector<Vec3> brakeLamps, reverseLamps, headLamps, exhausts;
     Vec3 driverEye{-0.35f, 1.25f, 0.2f};
@@ -105,7 +116,8 @@ Model Hatchback() {
                     {{-1.8f, 0.96f}, {-1.72f, 1.44f}, {0.15f, 1.5f}, {0.98f, 0.94f}}, 5.0f);
     m.roof = Shell(-1.72f, 0.14f, {{-1.72f, 0.7f}, {0.14f, 0.72f}}, 1.42f, {{-1.72f, 1.49f}, {-1.6f, 1.53f}, {0.0f, 1.54f}, {0.14f, 1.5f}}, 4.0f, 12);
     m.mass = 1300.0f;
-    m.carPower = 115.0f, m.shiftPower = 145.0f;
+    m.carPower = 24.0f, m.shiftPower = 30.0f;
+    m.topSpeed = 170.0f;
     m.maxSteer = 27.0f;
     m.frontDrive = true, m.backDrive = false;
     m.bodyCentre = {0, 0.6f, 0}, m.bodySize = {1.68f, 0.62f, 3.85f};
@@ -132,7 +144,8 @@ Model Saloon() {
                     {{-1.48f, 0.98f}, {-0.95f, 1.4f}, {0.25f, 1.43f}, {1.06f, 0.96f}}, 5.0f);
     m.roof = Shell(-0.92f, 0.22f, {{-0.92f, 0.74f}, {0.22f, 0.76f}}, 1.37f, {{-0.92f, 1.42f}, {-0.8f, 1.46f}, {0.1f, 1.47f}, {0.22f, 1.43f}}, 4.0f, 12);
     m.mass = 1500.0f;
-    m.carPower = 125.0f, m.shiftPower = 160.0f;
+    m.carPower = 26.0f, m.shiftPower = 33.0f;
+    m.topSpeed = 190.0f;
     m.frontDrive = false, m.backDrive = true;
     m.bodyCentre = {0, 0.63f, 0}, m.bodySize = {1.8f, 0.66f, 4.55f};
     m.cabinCentre = {0, 1.2f, -0.2f}, m.cabinSize = {1.55f, 0.5f, 2.4f};
@@ -159,9 +172,10 @@ Model Pickup() {
                     {{-0.55f, 1.24f}, {-0.47f, 1.88f}, {0.42f, 1.9f}, {0.95f, 1.24f}}, 6.0f);
     m.roof = Shell(-0.5f, 0.48f, {{-0.5f, 0.86f}, {0.48f, 0.86f}}, 1.84f, {{-0.5f, 1.9f}, {-0.42f, 1.95f}, {0.4f, 1.95f}, {0.48f, 1.9f}}, 5.0f, 10);
     m.mass = 2300.0f;
-    m.carPower = 105.0f, m.shiftPower = 130.0f;  // four driven wheels
+    m.carPower = 17.0f, m.shiftPower = 22.0f;  // four driven wheels
+    m.topSpeed = 175.0f;
     m.frontDrive = true, m.backDrive = true;
-    m.springs = 32000.0f, m.dampers = 2200.0f;
+    m.springs = 32000.0f;
     m.shiftCentre = {0, -0.85f, 0};
     m.bodyCentre = {0, 0.87f, 0}, m.bodySize = {1.94f, 0.66f, 5.25f};
     m.cabinCentre = {0, 1.55f, 0.2f}, m.cabinSize = {1.72f, 0.7f, 1.5f};
@@ -191,7 +205,8 @@ Model Police() {
                     {{-1.58f, 1.0f}, {-1.05f, 1.44f}, {0.3f, 1.47f}, {1.12f, 0.98f}}, 5.0f);
     m.roof = Shell(-1.0f, 0.26f, {{-1.0f, 0.76f}, {0.26f, 0.78f}}, 1.41f, {{-1.0f, 1.46f}, {-0.88f, 1.5f}, {0.14f, 1.51f}, {0.26f, 1.47f}}, 4.0f, 12);
     m.mass = 1700.0f;
-    m.carPower = 140.0f, m.shiftPower = 175.0f;
+    m.carPower = 32.0f, m.shiftPower = 40.0f;
+    m.topSpeed = 205.0f;
     m.frontDrive = false, m.backDrive = true;
     m.bodyCentre = {0, 0.66f, 0}, m.bodySize = {1.84f, 0.66f, 4.85f};
     m.cabinCentre = {0, 1.22f, -0.25f}, m.cabinSize = {1.58f, 0.55f, 2.55f};
@@ -216,6 +231,7 @@ Model Sports() {
     Model m;
     m.name = "Sports";
     m.wheelRadius = 0.35f, m.wheelWidth = 0.3f;
+    m.suspension = 0.26f;
     m.frontAxle = 1.35f, m.backAxle = -1.3f, m.track = 0.8f;
     m.lower = Lower(-2.2f, 2.2f, {{-2.2f, 0.9f}, {-1.9f, 0.97f}, {1.6f, 0.96f}, {2.2f, 0.78f}},
                     {{-2.2f, 0.3f}, {-1.9f, 0.22f}, {1.9f, 0.22f}, {2.2f, 0.26f}},
@@ -225,10 +241,13 @@ Model Sports() {
                     {{-1.22f, 0.88f}, {-0.5f, 1.16f}, {0.05f, 1.18f}, {0.78f, 0.82f}}, 4.0f);
     m.roof = Shell(-0.55f, 0.04f, {{-0.55f, 0.64f}, {0.04f, 0.66f}}, 1.12f, {{-0.55f, 1.16f}, {-0.45f, 1.2f}, {-0.05f, 1.2f}, {0.04f, 1.16f}}, 4.0f, 10);
     m.mass = 1350.0f;
-    m.carPower = 175.0f, m.shiftPower = 210.0f;
+    m.carPower = 42.0f, m.shiftPower = 52.0f;
+    m.topSpeed = 218.0f;
+    m.grip = 1.2f;  // sports tyres
+    m.gears = {-10.0f, 4.5f, 3.7f, 3.1f, 2.6f, 2.2f};  // close ratios: less wheelspin, more pull at speed
     m.maxSteer = 27.0f;
     m.frontDrive = false, m.backDrive = true;
-    m.shiftCentre = {0, -0.85f, 0};
+    m.shiftCentre = {0, -0.85f, -0.22f};
     m.bodyCentre = {0, 0.52f, 0}, m.bodySize = {1.9f, 0.6f, 4.35f};
     m.cabinCentre = {0, 0.98f, -0.2f}, m.cabinSize = {1.42f, 0.38f, 1.9f};
     m.brakeLamps = {{0.7f, 0.76f, -2.2f}, {-0.7f, 0.76f, -2.2f}};
@@ -389,6 +408,19 @@ ParticleSystem* Flame(GameObject* root, const std::string& name, const Vec3& pos
     return ps;
 }
 
+constexpr float kSpeedUnitsPerKmh = 2.7f / 3.6f;
+
+// The controller's tyre curves are forces; scaled by the weight each wheel carries they give the
+// same grip to a light car and a heavy one. The controller divides the stiffness by its grip
+// state, which sits at 1.5 while driving; the sideways curve peaks at 7500.
+float TyreStiffness(const Model& md) {
+    constexpr float kDrivingSlip = 1.5f, kSidewaysPeak = 7500.0f, kGravity = 9.81f;
+    return md.grip * (md.mass / 4.0f) * kGravity * kDrivingSlip / kSidewaysPeak;
+}
+
+// What one wheel holds at rest when it grips as hard as `grip` says, N.
+float TyreGripForce(const Model& md) { return md.grip * (md.mass / 4.0f) * 9.81f; }
+
 int Checked(int index, int count, const char* what) {
     if (index >= 0 && index < count) return index;
     LogWarning("BuildCar: {} {} is out of range 0..{}, using 0", what, index, count - 1);
@@ -530,15 +562,20 @@ BuiltCar BuildCar(int vehicleIndex, int colorIndex, const CarOptions& o) {
     cw.backLeft.Reset(wheels[3]);
     vc->carWheels.setting.Radius = md.wheelRadius;
     vc->carWheels.setting.Distance = md.suspension;
+    vc->carWheels.setting.Weight = md.wheelWeight;
     CarSetting& cs = vc->carSetting;
     cs.hitGround = surfaces::HitGroundTable();
     cs.cameraSwitchView = {Ref<GameObject>(seat), Ref<GameObject>(high)};
     cs.springs = md.springs;
-    cs.dampers = md.dampers;
+    cs.dampers = md.damping * 2.0f * std::sqrt(md.springs * md.mass / 4.0f);
     cs.carPower = md.carPower;
     cs.shiftPower = md.shiftPower;
     cs.maxSteerAngle = md.maxSteer;
     cs.shiftCentre = md.shiftCentre;
+    cs.stiffness = TyreStiffness(md);
+    cs.gears = md.gears;
+    cs.brakePower = md.brakeGrip * TyreGripForce(md) * md.wheelRadius;
+    cs.LimitForwardSpeed = md.topSpeed * kSpeedUnitsPerKmh;
     vc->carLights.brakeLights = brakeLights;
     vc->carLights.reverseLights = reverseLights;
     vc->carSounds.IdleEngine.Reset(idle);
@@ -550,6 +587,9 @@ BuiltCar BuildCar(int vehicleIndex, int colorIndex, const CarOptions& o) {
     vc->carParticles.shiftParticle1.Reset(flames[0]);
     vc->carParticles.shiftParticle2.Reset(flames[1]);
     root->AddComponent<CarEffects>();
+    auto* bars = root->AddComponent<AntiRollBar>();
+    bars->front = md.antiRollFront;
+    bars->back = md.antiRollBack;
     out.control = vc;
 
     auto* damage = root->AddComponent<VehicleDamage>();

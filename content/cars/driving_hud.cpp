@@ -142,8 +142,8 @@ DrivingHud BuildDrivingHud(GameObject* canvas, VehicleCamera* camera) {
 
     Hold(hud.forward, [cam] { if (cam) cam->CarAccelForward(1.0f); }, [cam] { if (cam) cam->CarAccelForward(0.0f); });
     Hold(hud.back, [cam] { if (cam) cam->CarAccelBack(-1.0f); }, [cam] { if (cam) cam->CarAccelBack(0.0f); });
-    Hold(hud.left, [cam] { if (cam) cam->CarSteer(-1.0f); }, [cam] { if (cam) cam->CarSteer(0.0f); });
-    Hold(hud.right, [cam] { if (cam) cam->CarSteer(1.0f); }, [cam] { if (cam) cam->CarSteer(0.0f); });
+    Hold(hud.left, [cam] { if (cam) cam->CarSteerHold(-1.0f); }, [cam] { if (cam) cam->CarSteerHold(0.0f); });
+    Hold(hud.right, [cam] { if (cam) cam->CarSteerHold(1.0f); }, [cam] { if (cam) cam->CarSteerHold(0.0f); });
     Hold(hud.handbrake, [cam] { if (cam) cam->CarHandBrake(true); }, [cam] { if (cam) cam->CarHandBrake(false); });
     Hold(hud.boost, [cam] { if (cam) cam->CarShift(true); }, [cam] { if (cam) cam->CarShift(false); });
 

@@ -67,7 +67,7 @@ struct CarStats {
 const CarStats kCarStats[content::kCarCount] = {
     {0.45f, 0.80f, 0.60f, 0.50f},  // hatchback
     {0.60f, 0.65f, 0.65f, 0.55f},  // saloon
-    {0.55f, 0.50f, 0.60f, 0.65f},  // pickup
+    {0.55f, 0.50f, 0.60f, 0.40f},  // pickup: heavy, the slowest away
     {0.85f, 0.70f, 0.80f, 0.85f},  // police
     {0.95f, 0.85f, 0.85f, 0.95f},  // sports
 };

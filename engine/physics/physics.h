@@ -234,7 +234,7 @@ public:
     float suspensionDistance = 0.3f;
     float forceAppPointDistance = 0.0f;  // above the contact point
     JointSpring suspensionSpring{35000.0f, 4500.0f, 0.5f};
-    WheelFrictionCurve forwardFriction{};
+    WheelFrictionCurve forwardFriction{2.0f, 8500.0f, 20.0f, 5000.0f, 1.0f};  // a little above sideways
     WheelFrictionCurve sidewaysFriction{0.2f, 6000.0f, 0.5f, 5000.0f, 1.0f};
     float motorTorque = 0;
     float brakeTorque = 0;

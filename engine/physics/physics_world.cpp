@@ -714,8 +714,10 @@ struct PhysicsWorld::Impl {
         float upness = gmag > 0 ? std::max(0.0f, -glm::dot(up, GV(g) / gmag)) : 0.0f;
         float carried = share * gmag * upness;
         const JointSpring& s = w.suspensionSpring;
-        float fs = carried + s.spring * (compression - s.targetPosition * D) + s.damper * -glm::dot(v, up);
-        if (compression > D) fs += 10.0f * s.spring * (compression - D);
+        const float closing = -glm::dot(v, up);
+        float fs = carried + s.spring * (compression - s.targetPosition * D) + s.damper * closing;
+        // The bump stop is stiff and well damped, so a hard landing settles instead of bouncing.
+        if (compression > D) fs += 10.0f * s.spring * (compression - D) + 3.0f * s.damper * closing;
         fs = std::max(0.0f, fs);
 
         Vec3 fwd0 = AngleAxis(w.steerAngle, up) * (rot * Vec3(0, 0, 1));
@@ -739,6 +741,14 @@ struct PhysicsWorld::Impl {
         const WheelFrictionCurve& sf = w.sidewaysFriction;
         float fx = std::copysign(ff.Evaluate(std::fabs(sx)) * ff.stiffness * load, sx);
         float fy = -std::copysign(sf.Evaluate(std::fabs(vy)) * sf.stiffness * load, vy);
+        // A wheel its brake holds far below the ground's speed slides: its grip acts along the
+        // slide, so little is left across it (a locked back axle lets the tail step out).
+        if (w.brakeTorque > 0 && std::fabs(sx) > ff.extremumSlip && std::fabs(w.omega_ * r) < 0.5f * std::fabs(vx)) {
+            const float s = std::hypot(sx, vy);
+            const float f = ff.Evaluate(s) * ff.stiffness * load;
+            fx = f * sx / s;
+            fy = -f * vy / s;
+        }
         // Never more than stops the slip within this step: slip-based forces overshoot otherwise.
         float fxStop = std::fabs(sx) / (dt * (r * r / inertia + 1.0f / share));
         float fyStop = std::fabs(vy) * share / dt;

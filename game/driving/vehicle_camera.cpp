@@ -26,6 +26,25 @@ void VehicleCamera::CarSteer(float amount) {
     if (VehicleControl* car = carScript.get()) car->steerAmount = amount;
 }
 
+void VehicleCamera::CarSteerHold(float direction) { steerHeld_ = Clamp(direction, -1.0f, 1.0f); }
+
+// Full lock is only reached slowly and at walking pace: at speed the held amount shrinks so the
+// turn asks for about the grip the tyres have (the car's own steering narrows too).
+void VehicleCamera::RampSteering(float dt) {
+    if (steerHeld_ == 0.0f && steerRamp_ == 0.0f) return;
+    VehicleControl* car = carScript.get();
+    if (!car) return;
+    constexpr float kBuildUp = 2.5f, kLetGo = 6.0f;  // per second
+    constexpr float kGripSpeed = 20.0f;               // speed at which the hold starts to shrink
+    constexpr float kLeast = 0.12f;
+    const float speed = std::isfinite(car->speed) ? car->speed : 0.0f;
+    const float reach = Clamp(kGripSpeed / std::max(speed, 1.0f), kLeast, 1.0f);
+    const float wanted = steerHeld_ * reach;
+    const bool outwards = std::fabs(wanted) > std::fabs(steerRamp_) && wanted * steerRamp_ >= 0.0f;
+    steerRamp_ = MoveTowards(steerRamp_, wanted, (outwards ? kBuildUp : kLetGo) * dt);
+    car->steerAmount = steerRamp_;
+}
+
 // The lateral reading goes through unclamped: the car's own steering rate limits it. On a
 // desktop the input backend leans a virtual tilt with the steering keys or the stick.
 void VehicleCamera::CarSteerGyro() {
@@ -169,7 +188,7 @@ void VehicleCamera::KeyboardControls() {
 
     if (v_Control == vehicleConrtrol::ButtonsControl) {
         const float steer = Input::GetAxisRaw("Horizontal");
-        if (steer != keys_.steer) CarSteer(steer);
+        if (steer != keys_.steer) CarSteerHold(steer);
         keys_.steer = steer;
     } else {
         keys_.steer = 0;  // the tilt owns the steering
@@ -208,6 +227,7 @@ void VehicleCamera::LateUpdate() {
     ShowCarUI();
     // A held camera (a gate) still drives: only the view stands still.
     KeyboardControls();
+    if (v_Control == vehicleConrtrol::ButtonsControl) RampSteering(dt);
     if (isAnimate) return;
 
     const float speed = carScript ? carScript->speed : 0.0f;

@@ -58,6 +58,9 @@ public:
     void CarAccelForward(float amount);
     void CarAccelBack(float amount);
     void CarSteer(float amount);
+    // Steering buttons and keys: held direction -1, 0 or 1. The car's steering then ramps towards
+    // it, and the further the faster the car goes, so a held button turns rather than spins it.
+    void CarSteerHold(float direction);
     void CarSteerGyro();
     void CarHandBrake(bool HBrakeing);
     void CarShift(bool Shifting);
@@ -93,4 +96,7 @@ private:
         float forward = 0, back = 0, steer = 0;
         bool handbrake = false, boost = false;
     } keys_;
+    void RampSteering(float dt);
+    float steerHeld_ = 0.0f;  // direction of the held steering button or key
+    float steerRamp_ = 0.0f;  // the amount the hold has built up
 };

@@ -481,15 +481,17 @@ TEST(Driving, HandbrakeSlidesTheCarRound) {
         d.in.SetKey(Key::W, false);
         d.in.SetKey(Key::D, true);
         d.in.SetKey(Key::Space, handbrake);
-        float start = d.Yaw();
+        float last = d.Yaw();
+        yaw = 0;  // summed, so a spin past half a turn still counts as turning
         slide = 0;
         for (int i = 0; i < 100; ++i) {
             d.Steps(1);
+            yaw += DeltaAngle(last, d.Yaw());
+            last = d.Yaw();
             Vec3 v = d.rb->velocity();
             if (glm::length(v) > 1)
                 slide = std::max(slide, std::fabs(DeltaAngle(std::atan2(v.x, v.z) * kRad2Deg, d.Yaw())));
         }
-        yaw = DeltaAngle(start, d.Yaw());
         if (handbrake) {
             EXPECT_EQ(d.Wheel(2).brakeTorque, 8000.0f);
             EXPECT_EQ(d.Wheel(3).brakeTorque, 8000.0f);

@@ -233,14 +233,18 @@ TEST_F(FxTest, OnScreenKeysAndTheKeyboardPressTheSameControls) {
     hud.handbrake->onPointerDown.Invoke();
     Frames(3);  // no key changes: the keyboard leaves the held controls alone
     EXPECT_EQ(car->accelFwd, 1.0f);
-    EXPECT_EQ(car->steerAmount, 1.0f);
+    EXPECT_GT(car->steerAmount, 0.0f);  // held steering builds up, not all at once
+    EXPECT_LT(car->steerAmount, 0.5f);
     EXPECT_TRUE(car->brake);
+    Seconds(0.5f);
+    EXPECT_EQ(car->steerAmount, 1.0f);  // the handbrake holds the car: full lock at a standstill
     hud.forward->onPointerUp.Invoke();
     hud.right->onPointerUp.Invoke();
     hud.handbrake->onPointerUp.Invoke();
     EXPECT_EQ(car->accelFwd, 0.0f);
-    EXPECT_EQ(car->steerAmount, 0.0f);
     EXPECT_FALSE(car->brake);
+    Seconds(0.25f);
+    EXPECT_EQ(car->steerAmount, 0.0f);
 
     // Keys act as held controls in touch mode.
     input->SetKey(Key::S, true);
@@ -249,11 +253,11 @@ TEST_F(FxTest, OnScreenKeysAndTheKeyboardPressTheSameControls) {
     input->SetKey(Key::LeftShift, true);
     eng.Frame();
     EXPECT_EQ(car->accelBack, -1.0f);
-    EXPECT_EQ(car->steerAmount, -1.0f);
+    EXPECT_LT(car->steerAmount, 0.0f);
     EXPECT_TRUE(car->brake);
     EXPECT_TRUE(car->shift);
     input->ReleaseAll();
-    eng.Frame();
+    Seconds(0.25f);
     EXPECT_EQ(car->accelBack, 0.0f);
     EXPECT_EQ(car->steerAmount, 0.0f);
     EXPECT_FALSE(car->brake);

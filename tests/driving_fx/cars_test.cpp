@@ -51,7 +51,7 @@ TEST_F(FxTest, EachCarDrivesOffTurnsAndStaysUpright) {
         content::BuiltCar car = content::BuildCar(i, 0, {.position = {float(i) * 40.0f, 0, 0}, .tag = "Untagged"});
         VehicleControl* vc = car.control;
         vc->accelFwd = 1.0f;
-        Seconds(4);
+        Seconds(5);
         EXPECT_GT(vc->speed, 40.0f);
         EXPECT_GT(vc->currentGear, 1);
         vc->steerAmount = 1.0f;
