@@ -7,6 +7,7 @@
 
 #include "app/bonus_autoplay.h"
 #include "content/levels/level_loader.h"
+#include "content/levels/route_way.h"
 #include "content/levels/yard.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/core/log.h"
@@ -129,29 +130,6 @@ std::vector<Vec3> RoundCorners(const std::vector<Vec3>& in, float r) {
     }
     out.push_back(Flat(in.back()));
     return out;
-}
-
-// The mode's route legs, or a way planned through the road network when the car is elsewhere.
-std::vector<Vec3> LegFor(const content::levels::LevelData& level, int leg, const Vec3& carPos, float carYaw,
-                         const Vec3* arrowTarget) {
-    std::vector<Vec3> pts;
-    if (leg >= 0 && leg < int(level.route.size())) pts = level.route[size_t(leg)];
-    if (!pts.empty() && glm::length(Flat(pts.front() - carPos)) > 8.0f) {
-        // Not where the level expects the car (the second car keeps its own place): plan.
-        namespace y = content::yard;
-        const auto& graph = y::RoadGraph::Get();
-        std::vector<y::Stretch> way;
-        if (leg < level.tasks)
-            way = graph.PlanToBay(carPos, carYaw, leg);
-        else
-            for (const y::DeliveryPad& pad : y::DeliveryPads())
-                if (glm::length(Flat(pad.position - level.delivery.position)) < 0.5f) way = graph.PlanToPad(carPos, carYaw, pad);
-        if (!way.empty()) pts = y::ToPolyline(way, &carPos);
-    }
-    // The arrow has the last word on where the leg ends.
-    if (arrowTarget && !pts.empty() && glm::length(Flat(*arrowTarget - pts.back())) < 6.0f)
-        pts.back() = Flat(*arrowTarget);
-    return pts;
 }
 
 }  // namespace
@@ -293,7 +271,7 @@ struct Autopilot::Driver {
                 arrow = pc->target->transform.position();
                 arrowPtr = &arrow;
             }
-            path.Set(RoundCorners(LegFor(*level, leg, pos, yaw, arrowPtr), turnRadius));
+            path.Set(RoundCorners(content::levels::WayFor(*level, leg, pos, yaw, arrowPtr), turnRadius));
             s = path.Project(pos, 0, 12);
         }
         if (path.empty()) {

@@ -90,6 +90,15 @@ std::span<const Rect> PavedAreas() {
     return r;
 }
 
+std::span<const Rect> GravelAreas() {
+    static const std::vector<Rect> r = {
+        {26, 41, 39, 45},     // behind the spare parts store
+        {51, -45, 70, -41},   // behind the body shop office
+        {-68, -45, -50, -41}, // behind the parts store
+    };
+    return r;
+}
+
 std::span<const Rect> SolidFootprints() {
     static const std::vector<Rect> r = MakeSolid();
     return r;

@@ -33,6 +33,8 @@ struct Rect {
 // Ground a car may drive on. `margin` shrinks every area (keep a body's half width inside).
 std::span<const Rect> PavedAreas();
 bool IsPaved(const Vec3& p, float margin = 0);
+// Loose gravel aprons behind the buildings (not paved: the route never needs them).
+std::span<const Rect> GravelAreas();
 // Solid footprints: buildings, bay side walls, kerbed islands. Nothing is placed or driven there.
 std::span<const Rect> SolidFootprints();
 bool IsSolid(const Vec3& p, float margin = 0);

@@ -9,13 +9,16 @@
 #include "content/cars/driving_hud.h"
 #include "content/cars/surfaces.h"
 #include "content/levels/level_loader.h"
+#include "content/levels/route_way.h"
 #include "content/levels/yard.h"
+#include "content/scenes/minimap_hud.h"
 #include "content/scenes/result_panels.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/motion/path_mover.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "engine/render/particles.h"
+#include "engine/render/text_picture.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/driving/vehicle_camera.h"
@@ -24,6 +27,7 @@
 #include "game/mission/level_manager.h"
 #include "game/mission/mission_hud.h"
 #include "game/mission/player_controller.h"
+#include "game/mission/route_guide.h"
 #include "game/mission/traffic_controller.h"
 
 namespace content {
@@ -37,6 +41,7 @@ namespace {
 // ---- look ----
 
 constexpr Color kGrass{0.27f, 0.47f, 0.2f, 1};
+constexpr Color kGravel{0.58f, 0.53f, 0.45f, 1};
 constexpr Color kAsphalt{0.19f, 0.2f, 0.22f, 1};
 constexpr Color kConcrete{0.55f, 0.55f, 0.53f, 1};
 constexpr Color kPaint{0.92f, 0.92f, 0.86f, 1};
@@ -183,6 +188,7 @@ private:
     void Stars(const lv::LevelData& data);
     void Hurdles(const lv::LevelData& data);
     void Traffic(const lv::LevelData& data);
+    void Guide(const lv::LevelData& data);
 };
 
 void LevelContent::Awake() {
@@ -209,6 +215,23 @@ void LevelContent::Awake() {
     Stars(data);
     Hurdles(data);
     Traffic(data);
+    Guide(data);
+}
+
+// Chevrons on the road towards the current target, along the level's route.
+void LevelContent::Guide(const lv::LevelData& data) {
+    GameObject* g = CreateObject("RouteGuide", &gameObject());
+    auto* guide = g->AddComponent<RouteGuide>();
+    const lv::LevelData* level = &data;  // the level table lives as long as the process
+    guide->wayFor = [level](int leg, const Vec3& carPos, float carYaw) { return lv::WayFor(*level, leg, carPos, carYaw); };
+    auto chevron = shapes::Arrow(1.7f, 1.6f, 0.02f);
+    for (int i = 0; i < 10; ++i) {
+        auto m = Material::Transparent("RouteMark", {0.35f, 0.95f, 0.45f, 0.8f});
+        m->kind = MaterialKind::Unlit;
+        GameObject* mark = Shape("RouteMark", g, chevron, m, {0, 0, 0}, 0, false);
+        mark->SetActive(false);
+        guide->marks.emplace_back(mark);
+    }
 }
 
 void LevelContent::Tasks(Level& l, const lv::LevelData&) {
@@ -243,9 +266,9 @@ void LevelContent::Delivery(Level& l, const lv::LevelData& data) {
     panel->SetActive(false);
     panel->transform.localPosition = data.delivery.position;
     Shape("Pad", panel, shapes::Box({5.5f, 0.04f, 5.5f}), parts->pad, {0, 0.03f, 0}, 0, false);
-    // The customer waiting beside the pad.
-    Shape("Customer", panel, shapes::Cylinder(0.3f, 1.2f, 10), parts->customer, {3.6f, 0.6f, 0});
-    Shape("CustomerHead", panel, shapes::Sphere(0.22f, 10, 8), parts->customer, {3.6f, 1.45f, 0});
+    // The customer waiting beside the pad; the delivery moves them to the car's door.
+    GameObject* customer = Shape("Customer", panel, shapes::Cylinder(0.3f, 1.2f, 10), parts->customer, {3.6f, 0.6f, 0});
+    Shape("CustomerHead", customer, shapes::Sphere(0.22f, 10, 8), parts->customer, {0, 0.85f, 0});
     GameObject* trigger = CreateObject("Destination", panel);
     trigger->tag = "FinalDestination";
     trigger->transform.localPosition = {0, 1.5f, 0};
@@ -365,18 +388,32 @@ void LevelContent::Traffic(const lv::LevelData& data) {
 // ---- the yard ----
 
 void BuildGround(GameObject* yardRoot) {
+    // Lawn everywhere; each paved or gravel area lies on it as its own slab, tagged with its
+    // surface, so the wheels find what they roll on.
     GameObject* ground = CreateObject("Ground", yardRoot);
-    ground->tag = surfaces::kAsphalt;
+    ground->tag = surfaces::kGrass;
     auto* c = ground->AddComponent<BoxCollider>();
     c->size = {260, 1, 200};
     c->center = {0, -0.5f, 0};
     Shape("Grass", ground, shapes::Plane(260, 200, 1), Mat("Grass", kGrass, 0.02f), {0, 0, 0}, 0, false);
+    constexpr float kSlab = 0.02f;  // the slabs' top above the lawn
+    auto slab = [&](const char* name, const char* tag, const y::Rect& r) {
+        GameObject* o = CreateObject(name, yardRoot);  // not under the lawn: a body of its own
+        o->tag = tag;
+        o->transform.localPosition = r.Center() + Vec3(0, kSlab - 0.05f, 0);
+        o->AddComponent<BoxCollider>()->size = {r.Size().x, 0.1f, r.Size().z};
+    };
 
-    MeshBatch paved, lot, lines, yellow;
+    MeshBatch paved, lot, lines, yellow, gravel;
     for (const y::Rect& r : y::PavedAreas()) {
         Vec3 ctr = r.Center(), size = r.Size();
         const bool isLot = r.x0 == -70 && r.z0 == 5;
-        (isLot ? lot : paved).Box(ctr + Vec3(0, 0.01f, 0), {size.x, 0.02f, size.z});
+        (isLot ? lot : paved).Box(ctr + Vec3(0, kSlab / 2, 0), {size.x, kSlab, size.z});
+        slab(isLot ? "LotSlab" : "RoadSlab", isLot ? surfaces::kConcrete : surfaces::kAsphalt, r);
+    }
+    for (const y::Rect& r : y::GravelAreas()) {
+        gravel.Box(r.Center() + Vec3(0, kSlab / 2, 0), {r.Size().x, kSlab, r.Size().z});
+        slab("GravelSlab", surfaces::kGravel, r);
     }
     // Dashed centre lines along the streets, kept out of the crossings.
     for (float z : y::kGridZ)
@@ -397,6 +434,7 @@ void BuildGround(GameObject* yardRoot) {
     for (float x = -48; x <= -8; x += 6) lines.Box({x - 3, 0.025f, 40}, {0.15f, 0.01f, 5});
     paved.Build("Roads", ground, Mat("Asphalt", kAsphalt, 0.05f));
     lot.Build("CustomerLot", ground, Mat("Concrete", kConcrete, 0.05f));
+    gravel.Build("Gravel", ground, Mat("Gravel", kGravel, 0.02f));
     lines.Build("Markings", ground, Glow("LineWhite", kPaint));
     yellow.Build("BayMarkings", ground, Glow("LineYellow", kYellowLine));
 }
@@ -424,6 +462,23 @@ void BuildWallsAndBuildings(GameObject* yardRoot) {
     }
 }
 
+// A lit board over a bay's entrance with the bay's name on the side the cars come from. Local -z
+// faces the approach; the board blocks the chase camera like a wall.
+void BaySign(GameObject* bay, const std::string& label, Vec3 pos, float yaw, const MaterialPtr& frameMat) {
+    const Vec3 board{7.6f, 1.3f, 0.2f};
+    GameObject* sign = Shape("Sign", bay, shapes::Box(board), frameMat, pos, yaw);
+    sign->AddComponent<BoxCollider>()->size = board;
+    auto face = Mesh::Create("SignFace");
+    const float w = board.x / 2 - 0.12f, h = board.y / 2 - 0.1f, z = -board.z / 2 - 0.01f;
+    face->SetVertices({{-w, -h, z}, {w, -h, z}, {w, h, z}, {-w, h, z}});
+    face->SetNormals(std::vector<Vec3>(4, Vec3(0, 0, -1)));
+    face->SetUV({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    face->SetTriangles({0, 3, 2, 0, 2, 1});
+    auto text = Material::Unlit("SignText_" + label, Color::White());
+    text->mainTexture = PaintText(label, 512, 88, {0.08f, 0.08f, 0.1f, 1}, kBayYellow);
+    Shape("Words", sign, face, text, {0, 0, 0}, 0, false);
+}
+
 // Bay roofs, signs, props, gates and parking anchors.
 void BuildBays(GameObject* yardRoot, YardParts& parts) {
     GameObject* bays = CreateObject("Bays", yardRoot);
@@ -434,9 +489,11 @@ void BuildBays(GameObject* yardRoot, YardParts& parts) {
         GameObject* b = CreateObject(std::string("Bay_") + bay.label, bays);
         const y::Rect& r = bay.building;
         Vec3 ctr = r.Center();
-        Shape("Roof", b, shapes::Box({r.x1 - r.x0 + 0.6f, 0.35f, r.z1 - r.z0 + 0.6f}), roofMat, ctr + Vec3(0, 4.75f, 0));
-        const float entrance = (bay.yaw > 90 && bay.yaw < 270) ? r.z1 : r.z0;
-        Shape("Sign", b, shapes::Box({6.0f, 0.9f, 0.15f}), signMat, {bay.laneX, 5.4f, entrance});
+        const Vec3 roof{r.x1 - r.x0 + 0.6f, 0.35f, r.z1 - r.z0 + 0.6f};
+        Shape("Roof", b, shapes::Box(roof), roofMat, ctr + Vec3(0, 4.75f, 0))->AddComponent<BoxCollider>()->size = roof;
+        const bool northward = !(bay.yaw > 90 && bay.yaw < 270);  // cars enter heading +z
+        const float entrance = northward ? r.z0 : r.z1;
+        BaySign(b, bay.label, {bay.laneX, 5.55f, entrance}, northward ? 0.0f : 180.0f, signMat);
         // Where the car is parked: the anchor's local pose is copied to the car.
         GameObject* anchor = CreateObject(std::string("CarPos_") + bay.ringName, yardRoot);
         anchor->transform.localPosition = bay.anchor + Vec3(0, kParkHeight, 0);
@@ -613,17 +670,18 @@ Button* HudButton(GameObject* parent, const std::string& name, Vec2 anchor, Vec2
 // The steering popup, also the template of the first mission's copy: its buttons call their own
 // panel's VehicleSettings.
 GameObject* ControlSettingsPanel(GameObject* canvas) {
-    GameObject* popup = CreateUiObject("ControlSettings", canvas, {0.5f, 0.5f}, {0, 0}, {620, 340});
+    GameObject* popup = CreateUiObject("ControlSettings", canvas, {0.5f, 0.5f}, {0, 0}, {620, 420});
     AddImage(popup, "RoundedPanel", {0.1f, 0.12f, 0.16f, 0.95f});
-    Label(popup, "Title", "How do you want to steer?", {0, 115}, {580, 60}, 32);
+    Label(popup, "Title", "How do you want to steer?", {0, 150}, {580, 60}, 32);
     auto* settings = popup->AddComponent<VehicleSettings>();
     auto bind = [&](Button* b, const char* method) {
         auto* call = b->gameObject().AddComponent<ClickCalls>();
         call->target = settings;
         call->method = method;
     };
-    bind(HudButton(popup, "TiltBtn", {0.5f, 0.5f}, {-140, -30}, {230, 150}, "Tilt phone"), "TiltClicked");
-    bind(HudButton(popup, "ButtonsBtn", {0.5f, 0.5f}, {140, -30}, {230, 150}, "Buttons"), "ButtonsClicked");
+    bind(HudButton(popup, "TiltBtn", {0.5f, 0.5f}, {-140, 20}, {230, 150}, "Tilt phone"), "TiltClicked");
+    bind(HudButton(popup, "ButtonsBtn", {0.5f, 0.5f}, {140, 20}, {230, 150}, "Buttons"), "ButtonsClicked");
+    AddMinimapSwitch(popup, {0, -145});
     popup->SetActive(false);
     return popup;
 }
@@ -641,6 +699,7 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
         b->transform().SetParent(&group->transform, false);
     hud->vehiclesBtn = group;
     // Our own steering popup replaces the driving HUD's: it must work as a copy too.
+    BuildMinimap(canvas);
     GameObject* settings = ControlSettingsPanel(canvas);
     hud->controlSettings = settings;
     Destroy(driving.settingsPopup);

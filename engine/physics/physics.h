@@ -286,6 +286,11 @@ public:
 
     bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
                  int layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore);
+    // A sphere of `radius` swept from `origin`: the first collider it would touch, where the
+    // sphere's centre then is (`distance`) and the contact point. A collider the sphere already
+    // overlaps at the start may go unreported.
+    bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance, RaycastHit& hit,
+                    int layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore);
     int bodyCount() const;      // registered Rigidbodies
     int colliderCount() const;  // registered colliders
 
@@ -312,6 +317,8 @@ namespace Physics {
 bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
              int layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore);
 bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = 1e30f, int layerMask = kAllLayers);
+bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance, RaycastHit& hit,
+                int layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore);
 Vec3 gravity();
 }  // namespace Physics
 

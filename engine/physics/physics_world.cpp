@@ -246,6 +246,29 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         return fraction;
     }
 };
+
+// The nearest collider a swept sphere touches, with the same layer and trigger filters as rays.
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    SweepCallback(const btVector3& from, const btVector3& to) : ClosestConvexResultCallback(from, to) {}
+    int layerMask = kAllLayers;
+    bool hitTriggers = false;
+    ColliderRec* hitRec = nullptr;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        BodyRec* b = RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (!b || b->colliders.empty()) return false;
+        return b->kind != BodyRec::Trigger || hitTriggers;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        BodyRec* b = RecOf(r.m_hitCollisionObject);
+        int idx = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderRec* cr = ColliderAt(b, idx);
+        if (!cr || !(LayerBit(cr->c->gameObject().layer) & layerMask)) return m_closestHitFraction;
+        if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        hitRec = cr;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -663,6 +686,26 @@ struct PhysicsWorld::Impl {
         return true;
     }
 
+    bool Sweep(const Vec3& origin, float radius, const Vec3& dir, float maxDistance, int layerMask, bool hitTriggers,
+               RaycastHit& out) {
+        float len = glm::length(dir);
+        if (len < 1e-9f || !(maxDistance > 0) || !(radius > 0)) return false;
+        Vec3 d = dir / len;
+        float dist = std::min(maxDistance, 1e6f);
+        btSphereShape sphere(radius);
+        btTransform from(btQuaternion::getIdentity(), BT(origin)), to(btQuaternion::getIdentity(), BT(origin + d * dist));
+        SweepCallback cb(from.getOrigin(), to.getOrigin());
+        cb.layerMask = layerMask;
+        cb.hitTriggers = hitTriggers;
+        world.convexSweepTest(&sphere, from, to, cb);
+        if (!cb.hitRec || !cb.hasHit()) return false;
+        out.distance = cb.m_closestHitFraction * dist;
+        out.point = GV(cb.m_hitPointWorld);
+        out.normal = glm::normalize(GV(cb.m_hitNormalWorld));
+        out.collider = cb.hitRec->c;
+        return true;
+    }
+
     // ---- wheels ----
 
     Vec3 PointVelocity(const BodyRec* b, const Vec3& p) const {
@@ -1061,7 +1104,18 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
     return impl_->Cast(origin, direction, maxDistance, layerMask, triggers == QueryTriggers::Collide, nullptr, hit);
 }
 
+bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
+                              RaycastHit& hit, int layerMask, QueryTriggers triggers) {
+    impl_->Flush();
+    return impl_->Sweep(origin, radius, direction, maxDistance, layerMask, triggers == QueryTriggers::Collide, hit);
+}
+
 namespace Physics {
+bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance, RaycastHit& hit,
+                int layerMask, QueryTriggers triggers) {
+    PhysicsWorld* w = PhysicsWorld::Find();
+    return w && w->SphereCast(origin, radius, direction, maxDistance, hit, layerMask, triggers);
+}
 bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit, int layerMask,
              QueryTriggers triggers) {
     PhysicsWorld* w = PhysicsWorld::Find();

@@ -41,6 +41,7 @@ inline std::string LuckyLevelStatus(int index) { return "luckyLevelStatus" + std
 inline constexpr char ControlsPopUpOnceShow[] = "ControlsPopUpOnceShow";
 inline constexpr char IsPlayerDieOnce[] = "isPlayerDieOnce";
 inline constexpr char NowDate[] = "NowDate";  // string
+inline constexpr char Minimap[] = "Minimap";  // 0 = shown (the default), anything else hidden
 
 // Experience economy.
 inline constexpr char CurrentLevel[] = "CurrentLevel";

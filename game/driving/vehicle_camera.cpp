@@ -128,8 +128,9 @@ void VehicleCamera::ShowCarUI() {
 
 float VehicleCamera::AdjustLineOfSight(const Vec3& from, const Vec3& direction) const {
     if (lineOfSightMask == 0) return distance;  // nothing can block the view
+    // A sphere rather than a ray, so the lens never grazes into a wall, sign or roof edge.
     RaycastHit hit;
-    if (Physics::Raycast(from, direction, distance, hit, lineOfSightMask)) return hit.distance;
+    if (Physics::SphereCast(from, lineOfSightRadius, direction, distance, hit, lineOfSightMask)) return hit.distance;
     return distance;
 }
 
@@ -264,6 +265,18 @@ void VehicleCamera::ChaseView(float dt) {
     const float yaw = SmoothDampAngle(camAngles.y, carAngles.y, yVelocity, smooth, dt);
     transform().SetEulerAngles({pitch, yaw, 0});
     const Vec3 direction = transform().rotation() * Vec3(0, 0, -1);
-    const Vec3 pivot = car.position() + Vec3(0, height, 0);
-    transform().SetPosition(pivot + direction * AdjustLineOfSight(pivot, direction));
+    // The pivot itself stays clear of a roof above the car (a raised lift, a low bay).
+    float up = height;
+    RaycastHit above;
+    if (lineOfSightMask != 0 && height > 0 &&
+        Physics::SphereCast(car.position(), lineOfSightRadius, {0, 1, 0}, height, above, lineOfSightMask))
+        up = above.distance;
+    const Vec3 pivot = car.position() + Vec3(0, up, 0);
+    // In at once before a wall, back out gently once it is passed.
+    const float wanted = AdjustLineOfSight(pivot, direction);
+    if (sightDistance_ < 0 || wanted < sightDistance_)
+        sightDistance_ = wanted;
+    else
+        sightDistance_ = MoveTowards(sightDistance_, wanted, lineOfSightEaseOut * dt);
+    transform().SetPosition(pivot + direction * sightDistance_);
 }

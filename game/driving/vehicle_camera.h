@@ -37,6 +37,8 @@ public:
     float Angle = 20.0f;
     std::vector<engine::Ref<engine::GameObject>> cameraSwitchView;
     int lineOfSightMask = 0;  // layers that block the view; none by default
+    float lineOfSightRadius = 0.4f;  // the camera's own size: it stops this far from a wall
+    float lineOfSightEaseOut = 6.0f; // metres per second the camera backs out after a wall
     CarUIClass CarUI;
     float yVelocity = 0.0f, xVelocity = 0.0f;
     int Switch = 0;  // 0 chase view, k >= 1 viewpoint k - 1
@@ -97,6 +99,7 @@ private:
         bool handbrake = false, boost = false;
     } keys_;
     void RampSteering(float dt);
+    float sightDistance_ = -1.0f;  // the chase distance in use; negative until the first chase frame
     float steerHeld_ = 0.0f;  // direction of the held steering button or key
     float steerRamp_ = 0.0f;  // the amount the hold has built up
 };

@@ -4,6 +4,7 @@
 #include "game/driving/vehicle_camera.h"
 #include "game/mission/mission_hud.h"
 #include "game/mission/player_controller.h"
+#include "game/mission/route_guide.h"
 
 void CrashPopUP::OnEnable() {
     AdsManager* ads = AdsManager::Instance.get();
@@ -45,9 +46,27 @@ void CrashPopUP::RestartGame() {
     if (vehicleCamera) vehicleCamera->isEndingPoint = false;
     if (auto* player = engine::FindObjectOfType<PlayerController>()) {
         player->IgnoreHurdlesFor(1.5f);
+        BackOnTheRoute(*player);
         if (auto* body = player->GetComponent<engine::Rigidbody>()) body->isKinematic = false;
     }
     if (uiManager && uiManager->vehiclesBtn) uiManager->vehiclesBtn->SetActive(true);
+}
+
+// Set back on the way to the target, far enough short of where it stopped to be clear of the
+// hurdle, facing along the way; the car keeps its height so it settles on its wheels.
+void CrashPopUP::BackOnTheRoute(PlayerController& player) {
+    constexpr float kSetBack = 10.0f;
+    auto* guide = engine::FindObjectOfType<RouteGuide>();
+    engine::Vec3 pos;
+    float yaw = 0;
+    if (!guide || !guide->PoseBefore(player.transform().position(), kSetBack, pos, yaw)) return;
+    engine::Transform& t = player.transform();
+    t.SetPosition({pos.x, t.position().y + 0.1f, pos.z});
+    t.SetRotation(engine::AngleAxis(yaw, {0, 1, 0}));
+    if (auto* body = player.GetComponent<engine::Rigidbody>()) {
+        body->SetVelocity({0, 0, 0});
+        body->SetAngularVelocity({0, 0, 0});
+    }
 }
 
 void CrashPopUP::BackBtn() {

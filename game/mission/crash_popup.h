@@ -14,6 +14,8 @@
 class UIManager;
 class VehicleCamera;
 
+class PlayerController;
+
 class CrashPopUP final : public engine::Component {
     WW_COMPONENT(CrashPopUP)
 public:
@@ -47,6 +49,7 @@ public:
     void RemapRefs(const engine::CloneMap& map) override { map.Remap(msg); }
 
 private:
+    void BackOnTheRoute(PlayerController& player);
     void StopListening();
 
     engine::Ref<AdsManager> listeningTo_;

@@ -1,5 +1,7 @@
 #include "game/mission/player_controller.h"
 
+#include <cmath>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
@@ -55,6 +57,18 @@ void PlayerController::Update() {
     GameObject* next = FindWithTag("TargetTask");
     if (!next) next = FindWithTag("FinalDestination");
     target = next;
+}
+
+// The customer steps up to the delivered car's driver door, beside it however it came in.
+void PlayerController::MeetCustomer() {
+    Level* level = CurrentLevel(levelManager);
+    GameObject* pad = level ? level->FinalDestinationPanel.get() : nullptr;
+    Transform* customer = pad ? pad->transform.Find("Customer") : nullptr;
+    if (!customer) return;
+    constexpr float kBesideDoor = 1.9f;  // from the car's centre line: clear of the widest body
+    const Vec3 car = transform().position(), left = -transform().right();
+    customer->SetPosition({car.x + left.x * kBesideDoor, customer->position().y, car.z + left.z * kBesideDoor});
+    customer->SetRotation(AngleAxis(std::atan2(-left.x, -left.z) * kRad2Deg, {0, 1, 0}));  // facing the car
 }
 
 void PlayerController::SetKinematic(bool on) {
@@ -149,6 +163,7 @@ void PlayerController::OnTriggerEnter(Collider& other) {
         if (VehicleCamera* cam = vehicleCamera.get()) cam->isEndingPoint = true;
         if (GameObject* spot = level ? level->carFinalPos_Deliver.get() : nullptr)
             transform().SetPosition(spot->transform.position());
+        MeetCustomer();
         if (GameObject* arrow = arrowPointer.get()) arrow->SetActive(false);
     }
     if (tag == "GreenPointer") {

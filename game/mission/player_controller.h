@@ -49,6 +49,7 @@ private:
     void ReleaseInputs();
     void StopCar();
     void SetKinematic(bool on);
+    void MeetCustomer();
 
     double hurdlesIgnoredUntil_ = -1.0;  // level time
 };

@@ -159,21 +159,40 @@ TEST_F(FxTest, LineOfSightStopsAtAWallOnlyWhenTheMaskHasItsLayer) {
     GameObject* wall = CreateObject("Wall");
     wall->transform.localPosition = {0, 2, -3.5f};  // its near face 3 m behind the pivot
     wall->AddComponent<BoxCollider>()->size = {10, 4, 1};
+    // A thin sign just above the line of sight: a ray passes under it, the camera would not.
+    GameObject* sign = CreateObject("Sign");
+    sign->transform.localPosition = {0, 1.25f, -2.0f};
+    sign->AddComponent<BoxCollider>()->size = {3, 0.3f, 0.1f};
+    sign->SetActive(false);
     Frames(2);
     const Vec3 pivot(0, 1, 0), back(0, 0, -1);
     struct Case {
         int mask;
         float distance;
     };
-    const float full = r.cam->distance;
-    for (const Case& c : {Case{content::kCameraBlockingMask, 3.0f}, Case{0, full}, Case{LayerBit(5), full}}) {
+    const float full = r.cam->distance, radius = r.cam->lineOfSightRadius;
+    for (const Case& c : {Case{content::kCameraBlockingMask, 3.0f - radius}, Case{0, full}, Case{LayerBit(5), full}}) {
         r.cam->lineOfSightMask = c.mask;
-        EXPECT_NEAR(r.cam->AdjustLineOfSight(pivot, back), c.distance, 1e-3f) << c.mask;
+        EXPECT_NEAR(r.cam->AdjustLineOfSight(pivot, back), c.distance, 1e-2f) << c.mask;
     }
-    // The chase view uses it: with the wall in the mask the camera sits in front of the wall.
     r.cam->lineOfSightMask = content::kCameraBlockingMask;
+    sign->SetActive(true);
+    EXPECT_LT(r.cam->AdjustLineOfSight(pivot, back), 2.0f);
+    EXPECT_FALSE(Physics::Raycast(pivot, back, 1.9f, content::kCameraBlockingMask));
+    sign->SetActive(false);
+
+    // The chase view uses it: the camera sits clear in front of the wall, and once the wall is
+    // gone it backs out over a moment rather than jumping.
     Seconds(1);
-    EXPECT_GT(r.cam->transform().position().z, -3.0f - 1e-3f);
+    const auto behind = [&] {
+        return glm::length(r.cam->transform().position() - (r.car.root->transform.position() + Vec3(0, r.cam->height, 0)));
+    };
+    EXPECT_GT(r.cam->transform().position().z, -3.0f + radius - 0.05f);
+    Destroy(wall);
+    Frames(2);
+    EXPECT_LT(behind(), full - 0.3f);
+    Seconds(1);
+    EXPECT_GT(behind(), full - 0.2f);
 }
 
 TEST_F(FxTest, SteeringModeMovesAndHidesTheControlsAndTheSettingsPopupStoresIt) {

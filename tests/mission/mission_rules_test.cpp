@@ -224,9 +224,9 @@ TEST_F(MissionRules, TheKeyboardDrivesOnWhileAGateHoldsTheCamera) {
     Frames(1);
     EXPECT_EQ(vc->accelFwd, 0.0f);
     EXPECT_EQ(vc->accelBack, -1.0f);
-    EXPECT_EQ(vc->steerAmount, -1.0f);
+    EXPECT_LT(vc->steerAmount, 0.0f);  // held steering builds up from the first frame
     input->ReleaseAll();
-    Frames(1);
+    Frames(15);
     EXPECT_EQ(vc->accelBack, 0.0f);
     EXPECT_EQ(vc->steerAmount, 0.0f);
 }

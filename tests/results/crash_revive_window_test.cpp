@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/services_setup.h"
+#include "content/levels/yard.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/ads/house_ads.h"
 #include "engine/core/engine.h"
@@ -99,7 +100,14 @@ TEST(CrashReviveWindow, HurdleCrashVideoReviveAndLevelComplete) {
     const Vec3 target = hurdle->transform.position();
     Vec3 flat = target - start;
     flat.y = 0;
-    const Vec3 dir = glm::length(flat) > 0.1f ? glm::normalize(flat) : Vec3(0, 0, 1);
+    Vec3 dir = glm::length(flat) > 0.1f ? glm::normalize(flat) : Vec3(0, 0, 1);
+    // From the start's side if the way there is open ground, else from the first side that is.
+    const auto clear = [&](const Vec3& d) {
+        for (float back = 1.0f; back <= 8.0f; back += 1.0f)
+            if (content::yard::IsSolid(target - d * back, 2.0f)) return false;
+        return true;
+    };
+    for (int turn = 0; turn < 8 && !clear(dir); ++turn) dir = AngleAxis(45.0f, {0, 1, 0}) * dir;
     car->transform.SetPosition(Vec3(target.x, start.y, target.z) - dir * 7.0f);
     car->transform.SetRotation(LookRotation(dir));
     body->SetAngularVelocity({0, 0, 0});

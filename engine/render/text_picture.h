@@ -1,0 +1,16 @@
+#pragma once
+// Text painted into a picture once, for words that stand in the 3D world (signs, plates): the
+// interface's own font, laid out and filled from its distance-field glyphs.
+#include <memory>
+#include <string>
+
+#include "engine/ui/ui.h"
+
+namespace engine {
+
+// A `width` × `height` picture of `paper` with `text` centred on it in `ink`, as large as fits
+// one line. Without a usable system font the picture is plain paper (and a log line says so).
+std::shared_ptr<Texture> PaintText(const std::string& text, int width, int height, Color ink, Color paper,
+                                   FontStyle style = FontStyle::Bold);
+
+}  // namespace engine
