@@ -216,6 +216,10 @@ struct Autopilot::Driver {
                 float lateral = 0;
                 float at = path.Project(q, s, s + horizon, &lateral);
                 if (lateral > 3.0f || at <= s + 0.5f) continue;
+                // Oncoming on the other side of the road: it stops for us, so waiting for it would
+                // leave both standing.
+                const Vec3 along = path.At(at + 1.0f) - path.At(at);
+                if (glm::dot(Flat(t->transform.forward()), along) < -0.5f * glm::length(along)) continue;
                 nearest = std::min(nearest, at - s - 4.8f);
             }
         }
