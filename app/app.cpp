@@ -29,6 +29,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
 #include "game/core/pref_keys.h"
+#include "engine/ui/navigation.h"
 
 namespace wrenchway {
 
@@ -210,7 +211,16 @@ int RunApp(int argc, char** argv) {
     content::RegisterGameScenes(eng);
     eng.LoadSceneNow(content::kSplashScene);
     Autopilot* autopilot = nullptr;
-    if (opt.autoplay && opt.autoplayMissions > 0) {
+    if (opt.autoplay && !opt.headless && opt.autoplayMissions == 0) {
+        // Attract mode: the chosen mission, then level after level through the menu until the
+        // window is closed.
+        AutopilotOptions ao;
+        ao.missions = {{opt.autoplayMode, opt.autoplayLevel}};
+        ao.throughMenu = true;
+        ao.attract = true;
+        ao.quitWhenDone = false;
+        autopilot = &StartAutopilot(eng, ao);
+    } else if (opt.autoplay && opt.autoplayMissions > 0) {
         AutopilotOptions ao;
         ao.missions.resize(size_t(opt.autoplayMissions));
         ao.throughMenu = true;
@@ -256,6 +266,13 @@ int RunApp(int argc, char** argv) {
         };
         add("frame_ms_cpu", renderer->frameTimes().CpuSummary());
         add("frame_ms_total", renderer->frameTimes().FrameSummary());
+        // What a player could press on the last frame, for testers: covered or cut-off controls show.
+        nlohmann::json controls = nlohmann::json::array();
+        for (const engine::ControlView& c : engine::UsableControls(engine::UIEventSystem::Of(eng)))
+            controls.push_back({{"name", c.name}, {"path", c.path},
+                                {"rect", {c.rect.x, c.rect.y, c.rect.width, c.rect.height}},
+                                {"on_screen", c.onScreen}, {"reachable", c.reachable}});
+        result.extra["controls"] = std::move(controls);
     } else if (!opt.screenshot.empty()) {
         engine::LogWarning("--screenshot needs the window; a headless run draws nothing");
     }

@@ -128,6 +128,7 @@ DrivingHud BuildDrivingHud(GameObject* canvas, VehicleCamera* camera) {
     rt->anchorMax = {1, 1};
     rt->sizeDelta = {0, 0};
     hud.root = root;
+    MarkNoFocus(root);  // the keys and the arrows drive the car already
     Ref<VehicleCamera> cam(camera);
 
     // Bottom row, measured from the bottom centre (the backward pedal's two places are on it).
@@ -139,6 +140,10 @@ DrivingHud BuildDrivingHud(GameObject* canvas, VehicleCamera* camera) {
     hud.handbrake = MakeKey(root, "HandbrakeBtn", bottom, {412, y - 12}, {110, 110}, "HAND");
     hud.forward = MakeKey(root, "ForwardBtn", bottom, {560, y + 18}, {130, 200}, "GAS");
     hud.boost = MakeKey(root, "BoostBtn", bottom, {560, y + 200}, {110, 110}, "BOOST", "Bolt");
+    // Steering keys under the left thumb, pedals under the right, on every window shape; the
+    // backward pedal and the gauges keep to the middle (the pedal's places are set from there).
+    for (Button* b : {hud.left, hud.right}) Pin(b, anchor::kBottomLeft);
+    for (Button* b : {hud.handbrake, hud.forward, hud.boost}) Pin(b, anchor::kBottomRight);
 
     Hold(hud.forward, [cam] { if (cam) cam->CarAccelForward(1.0f); }, [cam] { if (cam) cam->CarAccelForward(0.0f); });
     Hold(hud.back, [cam] { if (cam) cam->CarAccelBack(-1.0f); }, [cam] { if (cam) cam->CarAccelBack(0.0f); });

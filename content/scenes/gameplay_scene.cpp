@@ -680,7 +680,9 @@ GameObject* ControlSettingsPanel(GameObject* canvas) {
         call->method = method;
     };
     bind(HudButton(popup, "TiltBtn", {0.5f, 0.5f}, {-140, 20}, {230, 150}, "Tilt phone"), "TiltClicked");
-    bind(HudButton(popup, "ButtonsBtn", {0.5f, 0.5f}, {140, 20}, {230, 150}, "Buttons"), "ButtonsClicked");
+    Button* buttons = HudButton(popup, "ButtonsBtn", {0.5f, 0.5f}, {140, 20}, {230, 150}, "Buttons");
+    bind(buttons, "ButtonsClicked");
+    MarkDefault(buttons);  // a keyboard or controller player steers with keys
     AddMinimapSwitch(popup, {0, -145});
     popup->SetActive(false);
     return popup;
@@ -719,6 +721,8 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     pause->onClick.AddListener([ui] {
         if (ui) ui->GamePause();
     });
+    MarkBack(pause);
+    MarkNoFocus(&pause->gameObject());  // Space is the handbrake while driving
 
     // The task timer, with the paid skip.
     GameObject* timer = CreateUiObject("TaskTimerPanel", canvas, {0.5f, 1.0f}, {0, -128}, {420, 90});
@@ -729,6 +733,7 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
         if (ui) ui->SkipToContinueClick();
     });
     timer->SetActive(false);
+    MarkNoFocus(timer);
     hud->taskTimerPanel = timer;
 
     // The task description slides in from the left while a task runs.

@@ -11,6 +11,7 @@
 #include "content/scenes/daily_bonus_popup.h"
 #include "content/scenes/lucky_bonus_panel.h"
 #include "content/scenes/promo_panels.h"
+#include "content/scenes/pictures.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/prefs/prefs.h"
 #include "game/core/pref_keys.h"
@@ -74,39 +75,7 @@ const CarStats kCarStats[content::kCarCount] = {
 
 // ---- pictures painted at start-up ----
 
-float Coverage(float signedDistance) { return std::clamp(0.5f - signedDistance, 0.0f, 1.0f); }
-float RoundRect(Vec2 p, Vec2 half, float r) {
-    Vec2 q = glm::abs(p) - half + r;
-    return glm::length(glm::max(q, Vec2(0))) + std::min(std::max(q.x, q.y), 0.0f) - r;
-}
-float Segment(Vec2 p, Vec2 a, Vec2 b) {
-    Vec2 pa = p - a, ba = b - a;
-    float h = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);
-    return glm::length(pa - ba * h);
-}
-Color Over(Color under, Color c, float a) {
-    a *= c.a;
-    const float out = a + under.a * (1 - a);
-    if (out <= 0) return Color::Clear();
-    auto mix = [&](float u, float v) { return (v * a + u * under.a * (1 - a)) / out; };
-    return {mix(under.r, c.r), mix(under.g, c.g), mix(under.b, c.b), out};
-}
-
-// p is the pixel centre relative to the picture's centre, y down.
-void Register(const std::string& name, int w, int h, const std::function<Color(Vec2)>& paint) {
-    auto tex = engine::Texture::Create(w, h, Color::Clear());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            Color c = paint({x + 0.5f - w * 0.5f, y + 0.5f - h * 0.5f});
-            uint8_t* px = &tex->pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
-            px[0] = uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
-            px[1] = uint8_t(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
-            px[2] = uint8_t(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
-            px[3] = uint8_t(std::clamp(c.a, 0.0f, 1.0f) * 255.0f + 0.5f);
-        }
-    tex->version++;
-    engine::SpriteLibrary::Register(name, tex);
-}
+using namespace pictures;
 
 constexpr int kTile = 120;
 const char* kLevelPictures[] = {"menu_level_0", "menu_level_1", "menu_level_2", "menu_level_locked"};
@@ -452,10 +421,10 @@ TopBar BuildTopBar(GameObject* canvas) {
     TopBar bar;
     auto* root = CreateUiObject("TopBar", canvas, {0, 0}, {0, 0});
     Stretch(root);
-    auto* cashPanel = Panel("CashPanel", root, {-500, 318}, {250, 58});
+    auto* cashPanel = Pin(Panel("CashPanel", root, {-500, 318}, {250, 58}), anchor::kTopLeft);
     Icon("CashIcon", &cashPanel->gameObject(), "Coin", {-92, 0}, {42, 42}, Color::White());
     bar.cash = Label("TotalCash", &cashPanel->gameObject(), "0", {22, 0}, {180, 50}, 32, kGold, true);
-    auto* scorePanel = Panel("ScorePanel", root, {-230, 318}, {250, 58});
+    auto* scorePanel = Pin(Panel("ScorePanel", root, {-230, 318}, {250, 58}), anchor::kTopLeft);
     Icon("ScoreIcon", &scorePanel->gameObject(), "Star", {-92, 0}, {42, 42}, kGold);
     bar.score = Label("TotalScore", &scorePanel->gameObject(), "0", {22, 0}, {180, 50}, 32, Color::White(), true);
     return bar;
@@ -485,11 +454,13 @@ void BuildMainMenuScene() {
     Label("Title", mainScreen, "Wrenchway", {0, 205}, {900, 110}, 88, Color::White(), true);
     Label("Subtitle", mainScreen, "Car Workshop", {0, 138}, {600, 50}, 36, kOrange, true);
     Button* play = MenuButton("PlayButton", mainScreen, "PLAY", {0, -170}, {340, 110}, kOrange, 48);
-    Button* freeCash = MenuButton("FreeCashButton", mainScreen, "Free Cash", {-505, 200}, {230, 70}, kGreen, 28);
+    Button* freeCash = Pin(MenuButton("FreeCashButton", mainScreen, "Free Cash", {-505, 200}, {230, 70}, kGreen, 28),
+                           anchor::kTopLeft);
     Icon("FreeCashIcon", &freeCash->gameObject(), "Coin", {-80, 0}, {42, 42}, Color::White());
     freeCash->gameObject().GetComponentInChildren<Text>(true)->transform().localPosition.x = 22;
-    Button* settings = IconButton("SettingsButton", mainScreen, "Gear", {530, 318}, {64, 64}, Color::White());
-    Button* exit = IconButton("ExitButton", mainScreen, "Cross", {605, 318}, {56, 56}, kRed);
+    Button* settings = Pin(IconButton("SettingsButton", mainScreen, "Gear", {530, 318}, {64, 64}, Color::White()),
+                           anchor::kTopRight);
+    Button* exit = Pin(IconButton("ExitButton", mainScreen, "Cross", {605, 318}, {56, 56}, kRed), anchor::kTopRight);
     struct Social {
         const char* name;
         const char* network;
@@ -501,10 +472,12 @@ void BuildMainMenuScene() {
     for (int i = 0; i < 3; ++i) {
         Button* b = MenuButton(socials[i].name, mainScreen, socials[i].label, {-580.0f + 80.0f * float(i), -315}, {64, 64},
                                socials[i].color, 30);
+        Pin(b, anchor::kBottomLeft);
         std::string network = socials[i].network;
         On(b, menu, [network](UIController& m) { m.SocialMediaBtnClicked(network); });
     }
-    Button* policy = MenuButton("PrivacyPolicyButton", mainScreen, "Privacy Policy", {520, -318}, {220, 54}, kSteel, 22);
+    Button* policy = Pin(MenuButton("PrivacyPolicyButton", mainScreen, "Privacy Policy", {520, -318}, {220, 54}, kSteel, 22),
+                         anchor::kBottomRight);
     auto* policyUi = policy->gameObject().AddComponent<PolicyUI>();
     policyUi->accountName = PolicyUI::Accounts::Korbel;  // the publisher account of this build
     ClickSound(policy);
@@ -607,8 +580,8 @@ void BuildMainMenuScene() {
     garage->vehicleSelection_UI = garageUi;
     garage->mainCam = world.mainCam;
 
-    Label("GarageTitle", garageUi, "Garage", {0, 318}, {400, 60}, 44, Color::White(), true);
-    auto* energyFrame = Panel("EnergyBar", garageUi, {430, 318}, {330, 52});
+    Pin(Label("GarageTitle", garageUi, "Garage", {0, 318}, {400, 60}, 44, Color::White(), true), anchor::kTop);
+    auto* energyFrame = Pin(Panel("EnergyBar", garageUi, {430, 318}, {330, 52}), anchor::kTopRight);
     Icon("EnergyIcon", &energyFrame->gameObject(), "Bolt", {-140, 0}, {40, 40}, kGold);
     Image* energyBack = Icon("EnergyTrack", &energyFrame->gameObject(), "White", {22, 0}, {260, 24}, Color(1, 1, 1, 0.12f));
     (void)energyBack;
@@ -623,6 +596,8 @@ void BuildMainMenuScene() {
     Button* left = IconButton("LeftArrow", cars, "Arrow", {-560, 110}, {96, 96}, Color::White());
     left->transform().SetLocalEulerAngles({0, 0, 180});
     Button* right = IconButton("RightArrow", cars, "Arrow", {560, 110}, {96, 96}, Color::White());
+    Pin(left, anchor::kLeft);
+    Pin(right, anchor::kRight);
     On(left, garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Left"); });
     On(right, garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Right"); });
 
@@ -633,12 +608,13 @@ void BuildMainMenuScene() {
         const int index = int(i);
         Button* choose = MenuButton("VehicleButton" + std::to_string(i), cars, content::CarName(int(i)),
                                     {-380.0f + 190.0f * float(i), 235}, {180, 58}, kPanelLight, 24);
+        Pin(choose, anchor::kTop);
         On(choose, garage, [index](VehicleSelection& g) { g.DirectVehicleShow(index); });
         Image* lock = Icon("VehicleLowerLock" + std::to_string(i), &choose->gameObject(), "Lock", {70, 22}, {30, 30}, kGold);
         garage->vehicle_LowerLockList.push_back(&lock->gameObject());
 
         // Statistics of this vehicle.
-        auto* stats = &Panel("Stats" + std::to_string(i), cars, {-450, -70}, {300, 170})->gameObject();
+        auto* stats = Pin(&Panel("Stats" + std::to_string(i), cars, {-450, -70}, {300, 170})->gameObject(), anchor::kLeft);
         Label("StatsTitle", stats, content::CarName(int(i)), {0, 62}, {260, 40}, 28, kOrange, true);
         const CarStats& st = kCarStats[i];
         const std::pair<const char*, float> rows[] = {
@@ -666,19 +642,21 @@ void BuildMainMenuScene() {
     garage->buyBtn = &buyVehicle->gameObject();
     On(buyVehicle, garage, [](VehicleSelection& g) { g.vehicleBuyBtnClicked(); });
 
-    Label("PaintLabel", cars, "Paint", {0, -190}, {200, 36}, 26, Color::White(), true);
-    Image* ring = Icon("SwatchRing", cars, "CircleOutline", {0, 0}, {82, 82}, Color::White());
+    Pin(Label("PaintLabel", cars, "Paint", {0, -190}, {200, 36}, 26, Color::White(), true), anchor::kBottom);
+    Image* ring = Pin(Icon("SwatchRing", cars, "CircleOutline", {0, 0}, {82, 82}, Color::White()), anchor::kBottom);
     ring->gameObject().SetActive(false);
     engine::Ref<GameObject> ringRef(&ring->gameObject());
     const std::vector<Color>& paints = content::CarColors();
     for (size_t c = 0; c < paints.size(); ++c) {
         const int index = int(c);
         const Vec2 at{-225.0f + 90.0f * float(c), -240};
-        Button* swatch = IconButton("ColorSwatch" + std::to_string(c), cars, "Circle", at, {64, 64}, paints[c]);
+        Button* swatch = Pin(IconButton("ColorSwatch" + std::to_string(c), cars, "Circle", at, {64, 64}, paints[c]),
+                             anchor::kBottom);
         On(swatch, garage, [index](VehicleSelection& g) { g.ColorClicked(index); });
-        swatch->onClick.AddListener([ringRef, at] {
-            if (!ringRef) return;
-            ringRef->transform.localPosition = {at.x, at.y, 0};
+        engine::Ref<GameObject> swatchRef(&swatch->gameObject());
+        swatch->onClick.AddListener([ringRef, swatchRef] {
+            if (!ringRef || !swatchRef) return;
+            ringRef->transform.localPosition = swatchRef->transform.localPosition;
             ringRef->SetActive(true);
         });
         Button* buy = MenuButton("ColorBuyButton" + std::to_string(c), &swatch->gameObject(),
@@ -691,11 +669,13 @@ void BuildMainMenuScene() {
     garage->colorPriceList.clear();
     for (size_t c = 0; c < paints.size(); ++c) garage->colorPriceList.push_back(PaintPrice(c));
 
-    Button* garageContinue = MenuButton("GarageContinueButton", cars, "Continue", {480, -250}, {250, 86}, kOrange, 36);
+    Button* garageContinue =
+        Pin(MenuButton("GarageContinueButton", cars, "Continue", {480, -250}, {250, 86}, kOrange, 36), anchor::kBottomRight);
     garage->continueBtn = &garageContinue->gameObject();
     On(garageContinue, garage, [](VehicleSelection& g) { g.ContinueBtnClicked(); });
     // Outside the cars panel, so the garage can always be left (the video button hides that panel).
-    Button* garageBack = MenuButton("GarageBackButton", garageUi, "Back", {-560, -250}, {140, 64}, kSteel, 28);
+    Button* garageBack =
+        Pin(MenuButton("GarageBackButton", garageUi, "Back", {-560, -250}, {140, 64}, kSteel, 28), anchor::kBottomLeft);
 
     // No energy left.
     Modal noEnergyModal = CreateModal("NoEnergyPopUp", garageUi, {600, 330});
@@ -789,6 +769,7 @@ void BuildMainMenuScene() {
     Stretch(loadingPanel);
     Image* backdrop = CreateImage("Backdrop", loadingPanel, engine::Sprite("White"), {0, 0}, {0, 0});
     Stretch(&backdrop->gameObject());
+    backdrop->rectTransform()->ignoreSafeArea = true;
     backdrop->color = {0.09f, 0.11f, 0.14f, 1};
     Icon("LoadingIcon", loadingPanel, "Gear", {0, 40}, {110, 110}, kOrange);
     Text* heading = Label("LevelNo", loadingPanel, "", {0, 180}, {800, 100}, 56, Color::White(), true);
@@ -829,8 +810,16 @@ void BuildMainMenuScene() {
         offer->message = Label("FreeCashMsg", win, "", {0, 20}, {500, 100}, 28);
         offer->watchButton = MenuButton("FreeCashWatchButton", win, "Watch", {-120, -100}, {200, 72}, kGreen, 30);
         offer->closeButton = MenuButton("FreeCashCloseButton", win, "Close", {120, -100}, {200, 72}, kSteel, 30);
+        MarkDefault(offer->watchButton.get());
+        MarkBack(offer->closeButton.get());
     }
     menu->freeCash = freeCashTemplate;
+
+    // ---- keyboard and controller: where the focus starts, what Escape presses ----
+    for (Button* b : {play, modeBtns[0], levelPlay, garageContinue, watch, no, ok, settingsBack, cont, quitNo})
+        MarkDefault(b);
+    MarkDefault(picker->levelList.front()->GetComponent<Button>());
+    for (Button* b : {exit, modesBack, levelBack, garageBack, closeEnergy, no, ok, settingsBack, quitNo}) MarkBack(b);
 
     // ---- wiring between screens ----
     On(play, menu, [](UIController& m) {

@@ -76,11 +76,12 @@ Button* PanelButton(const std::string& name, GameObject* parent, const std::stri
 }
 
 template <class T, class Base>
-void OnClick(Button* button, T* target, void (Base::*method)()) {
+Button* OnClick(Button* button, T* target, void (Base::*method)()) {
     engine::Ref<T> ref(target);
     button->onClick.AddListener([ref, method] {
         if (T* t = ref.get()) (t->*method)();
     });
+    return button;
 }
 
 // A hidden full-screen panel: a shade that takes every tap meant for the HUD under it, and a
@@ -120,6 +121,7 @@ GameObject* BuildLoadingScreen() {
     Stretch(overlay);
     Image* backdrop = CreateImage("Backdrop", overlay, engine::Sprite("White"), {0, 0}, {0, 0});
     Stretch(&backdrop->gameObject());
+    backdrop->rectTransform()->ignoreSafeArea = true;
     backdrop->color = {0.05f, 0.06f, 0.08f, 1};
     Image* gear = Icon("Gear", overlay, "Gear", {0, 40}, {120, 120}, kOrange);
     auto* spin = gear->gameObject().AddComponent<engine::TweenRotation>();
@@ -138,7 +140,10 @@ GameObject* BuildPause(GameObject* canvas, GameObject* loading) {
     Label("Title", s.card, "Paused", {0, 165}, {500, 80}, 56, Color::White(), true);
     auto* ui = s.panel->AddComponent<BaseUI>();
     ui->loadingScreen = loading;
-    OnClick(PanelButton("ResumeBtn", s.card, "Resume", "Play", {0, 65}, {380, 92}, kGreen), ui, &BaseUI::Resume);
+    Button* resume =
+        OnClick(PanelButton("ResumeBtn", s.card, "Resume", "Play", {0, 65}, {380, 92}, kGreen), ui, &BaseUI::Resume);
+    MarkDefault(resume);
+    MarkBack(resume);  // Escape pauses and resumes
     OnClick(PanelButton("ReplayBtn", s.card, "Replay", "Replay", {-100, -45}, {185, 84}, kOrange), ui,
             &BaseUI::Replay);
     OnClick(PanelButton("HomeBtn", s.card, "Home", "Home", {100, -45}, {185, 84}, kSteel), ui, &BaseUI::Home);
@@ -154,9 +159,10 @@ GameObject* BuildGameOver(GameObject* canvas, GameObject* loading) {
     Label("Message", s.card, "The customer's car never made it.", {0, -15}, {580, 50}, 26, kDim);
     auto* ui = s.panel->AddComponent<GameOverUI>();
     ui->loadingScreen = loading;
-    OnClick(PanelButton("ReplayBtn", s.card, "Replay", "Replay", {-130, -120}, {230, 88}, kOrange), ui,
-            &GameOverUI::Replay);
-    OnClick(PanelButton("HomeBtn", s.card, "Home", "Home", {130, -120}, {230, 88}, kSteel), ui, &GameOverUI::Home);
+    MarkDefault(OnClick(PanelButton("ReplayBtn", s.card, "Replay", "Replay", {-130, -120}, {230, 88}, kOrange), ui,
+                        &GameOverUI::Replay));
+    MarkBack(OnClick(PanelButton("HomeBtn", s.card, "Home", "Home", {130, -120}, {230, 88}, kSteel), ui,
+                     &GameOverUI::Home));
     return s.panel;
 }
 
@@ -206,12 +212,12 @@ GameObject* BuildLevelComplete(GameObject* canvas, GameObject* loading) {
         y -= 64;
     }
 
-    OnClick(PanelButton("HomeBtn", s.card, "Home", "Home", {-220, -265}, {190, 88}, kSteel), ui,
-            &LevelCompleteUI::Home);
+    MarkBack(OnClick(PanelButton("HomeBtn", s.card, "Home", "Home", {-220, -265}, {190, 88}, kSteel), ui,
+                     &LevelCompleteUI::Home));
     OnClick(PanelButton("ReplayBtn", s.card, "Replay", "Replay", {0, -265}, {190, 88}, kOrange), ui,
             &LevelCompleteUI::Replay);
-    OnClick(PanelButton("NextBtn", s.card, "Next", "Play", {220, -265}, {190, 88}, kGreen), ui,
-            &LevelCompleteUI::NextPressed);
+    MarkDefault(OnClick(PanelButton("NextBtn", s.card, "Next", "Play", {220, -265}, {190, 88}, kGreen), ui,
+                        &LevelCompleteUI::NextPressed));
     return s.panel;
 }
 
@@ -222,8 +228,8 @@ GameObject* BuildCrashPopUp(GameObject* canvas) {
     auto* popup = s.panel->AddComponent<CrashPopUP>();
     popup->msg = Label("Message", s.card, "Watch a short video to repair the car.", {0, -10}, {560, 60},
                        26, kDim);
-    OnClick(PanelButton("ReviveBtn", s.card, "Revive", "Play", {-130, -110}, {240, 88}, kGreen), popup,
-            &CrashPopUP::ReviveCar);
+    MarkDefault(OnClick(PanelButton("ReviveBtn", s.card, "Revive", "Play", {-130, -110}, {240, 88}, kGreen), popup,
+                        &CrashPopUP::ReviveCar));
     OnClick(PanelButton("BackBtn", s.card, "Give up", "Cross", {130, -110}, {240, 88}, kRed), popup,
             &CrashPopUP::BackBtn);
     return s.panel;

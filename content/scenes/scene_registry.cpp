@@ -7,6 +7,7 @@
 #include "engine/audio/audio.h"
 #include "engine/render/components.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/navigation.h"
 #include "game/core/sound_controller.h"
 
 namespace content {
@@ -14,6 +15,7 @@ namespace content {
 void RegisterGameScenes(engine::Engine& engine) {
     engine::TweenService::Of(engine);
     engine::UIEventSystem::Of(engine);
+    engine::MenuNavigation::Of(engine);
     // The look (ambient light, fog, sky) is process state: every scene starts from the defaults
     // and sets its own, so nothing carries over from the scene before.
     auto fresh = [](void (*build)()) {
@@ -80,6 +82,18 @@ engine::Image* AddImage(engine::GameObject* obj, const engine::Sprite& sprite, e
     img->color = color;
     return img;
 }
+
+engine::GameObject* Pin(engine::GameObject* obj, engine::Vec2 at) {
+    auto* rt = obj->GetComponent<engine::RectTransform>();
+    if (!rt || rt->anchorMin != rt->anchorMax) return obj;  // stretched objects follow their parent already
+    rt->SetAnchoredPosition(rt->anchoredPosition() + (rt->anchorMin - at) * kReferenceScreen);
+    rt->anchorMin = rt->anchorMax = at;
+    return obj;
+}
+
+void MarkBack(engine::Button* button) { button->gameObject().AddComponent<engine::NavigationBack>(); }
+void MarkDefault(engine::Button* button) { button->gameObject().AddComponent<engine::NavigationDefault>(); }
+void MarkNoFocus(engine::GameObject* obj) { obj->AddComponent<engine::NavigationSkip>(); }
 
 void Stretch(engine::GameObject* obj) {
     auto* rt = obj->GetComponent<engine::RectTransform>();

@@ -1,6 +1,10 @@
 #include "content/scenes/splash_scene.h"
 
 #include "content/scenes/promo_panels.h"
+#include <algorithm>
+#include <cmath>
+
+#include "content/scenes/pictures.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/tween/tween.h"
 #include "game/core/splash.h"
@@ -10,6 +14,77 @@
 
 namespace content {
 
+namespace {
+
+using engine::Color;
+using engine::Vec2;
+using namespace pictures;
+
+constexpr char kBackground[] = "splash_background";
+constexpr char kEmblem[] = "splash_logo";
+constexpr Color kOrange{1.0f, 0.56f, 0.12f, 1};
+constexpr Color kAsphalt{0.22f, 0.23f, 0.26f, 1};
+
+Color Mix(Color a, Color b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+// A dusk sky over the yard, and a road running to the horizon.
+Color PaintBackground(Vec2 p, Vec2 size) {
+    const float horizon = size.y * 0.08f;  // below the middle (y grows down)
+    if (p.y < horizon) {
+        const float t = (p.y + size.y * 0.5f) / (horizon + size.y * 0.5f);
+        Color c = Mix({0.06f, 0.08f, 0.2f, 1}, {0.95f, 0.5f, 0.22f, 1}, t * t);
+        // Low hills against the sky.
+        const float hill = horizon - 14 - 10 * std::sin(p.x * 0.02f) - 6 * std::sin(p.x * 0.051f + 1);
+        return Over(c, {0.12f, 0.1f, 0.14f, 1}, Coverage(hill - p.y));
+    }
+    const float depth = (p.y - horizon) / (size.y * 0.5f - horizon);  // 0 at the horizon, 1 at the bottom
+    Color c = Mix({0.16f, 0.13f, 0.14f, 1}, {0.09f, 0.1f, 0.1f, 1}, depth);
+    const float halfRoad = 6 + depth * size.x * 0.34f;
+    c = Over(c, kAsphalt, Coverage(std::fabs(p.x) - halfRoad));
+    c = Over(c, {0.92f, 0.92f, 0.9f, 1}, Coverage(std::fabs(std::fabs(p.x) - halfRoad * 0.94f) - (0.5f + depth * 3)));
+    // Centre dashes, closer together near the horizon.
+    if (std::fmod(std::sqrt(depth) * 12.0f, 1.0f) < 0.5f)
+        c = Over(c, {1.0f, 0.8f, 0.15f, 1}, Coverage(std::fabs(p.x) - (0.5f + depth * 5)));
+    return c;
+}
+
+// The emblem: a wrench laid across a road on an orange badge.
+Color PaintEmblem(Vec2 p) {
+    const float badge = glm::length(p) - 120;
+    Color c = Over(Color::Clear(), {0.1f, 0.12f, 0.16f, 1}, Coverage(badge));
+    c = Over(c, kOrange, Coverage(std::fabs(badge + 5) - 5));
+    // The road: a strip narrowing to the top, inside the badge.
+    const float halfRoad = 22 + (p.y + 110) * 0.25f;
+    const float road = std::max(std::fabs(p.x) - halfRoad, badge + 12);
+    c = Over(c, kAsphalt, Coverage(road));
+    if (std::fmod(p.y + 200, 36.0f) < 18) c = Over(c, {1, 0.82f, 0.2f, 1}, Coverage(std::max(std::fabs(p.x) - 3, badge + 12)));
+    // The wrench, corner to corner: shaft, open jaw at the top right, ring at the bottom left.
+    const Vec2 a{58, -58}, b{-58, 58}, dir = glm::normalize(a - b);
+    const float shaft = Segment(p, a, b) - 12;
+    const float head = glm::length(p - a) - 32;
+    const Vec2 q = p - (a + dir * 18.0f);
+    const Vec2 local{glm::dot(q, dir), glm::dot(q, Vec2(-dir.y, dir.x))};
+    const float jaw = RoundRect(local, {22, 12}, 2);
+    const float ring = std::max(glm::length(p - b) - 26, -(glm::length(p - b) - 11));
+    const float wrench = std::min(std::max(std::min(shaft, head), -jaw), ring);
+    c = Over(c, {0, 0, 0, 0.45f}, Coverage(wrench - 3));  // a soft edge so it reads on the road
+    c = Over(c, {0.86f, 0.88f, 0.92f, 1}, Coverage(wrench));
+    c = Over(c, {1, 1, 1, 0.6f}, Coverage(std::fabs(wrench + 4) - 1));
+    return c;
+}
+
+void PaintSplashPictures() {
+    constexpr Vec2 kBackgroundSize{640, 360};
+    Register(kBackground, int(kBackgroundSize.x), int(kBackgroundSize.y),
+             [](Vec2 p) { return PaintBackground(p, kBackgroundSize); });
+    Register(kEmblem, 256, 256, PaintEmblem);
+}
+
+}  // namespace
+
 void BuildSplashScene() {
     CreateSoundControllerObject();
     // The advertising facade lives from the first scene on; later copies stand down.
@@ -18,11 +93,23 @@ void BuildSplashScene() {
     CreateMoreGamesLoader();
 
     engine::GameObject* canvas = CreateCanvas("SplashCanvas");
-    engine::Image* background = CreateImage("Background", canvas, engine::Sprite("splash_background"), {0, 0}, {0, 0});
+    PaintSplashPictures();
+    engine::Image* background = CreateImage("Background", canvas, engine::Sprite(kBackground), {0, 0}, {0, 0});
     Stretch(&background->gameObject());
-    background->color = {0.09f, 0.11f, 0.14f, 1};
+    background->rectTransform()->ignoreSafeArea = true;
 
-    engine::Image* logo = CreateImage("SplashImage", canvas, engine::Sprite("splash_logo"), {0, 60}, {512, 256});
+    engine::Image* logo = CreateImage("SplashImage", canvas, engine::Sprite(kEmblem), {0, 120}, {256, 256});
+    // The name, with a shadow so it reads against the sunset.
+    auto heading = [&](const char* name, const char* text, Vec2 at, Vec2 size, int fontSize, Color color) {
+        for (bool shadow : {true, false}) {
+            engine::Text* t = CreateText(shadow ? std::string(name) + "Shadow" : name, canvas, text,
+                                         shadow ? at + Vec2(3, -4) : at, size, fontSize);
+            t->fontStyle = engine::FontStyle::Bold;
+            t->color = shadow ? Color(0, 0, 0, 0.6f) : color;
+        }
+    };
+    heading("Title", "Wrenchway", {0, -60}, {900, 110}, 92, Color::White());
+    heading("Subtitle", "Car Workshop", {0, -130}, {600, 50}, 36, kOrange);
     auto* grow = logo->gameObject().AddComponent<engine::TweenScale>();
     grow->from = {1, 1, 1};
     grow->to = {1.15f, 1.15f, 1};
@@ -30,7 +117,7 @@ void BuildSplashScene() {
     grow->ease = engine::Ease::OutBack;
     grow->SetEnabled(false);  // the timed sequence switches it on
 
-    engine::Text* hint = CreateText("TapHint", canvas, "Tap to start", {0, -220}, {600, 60}, 28);
+    engine::Text* hint = CreateText("TapHint", canvas, "Tap to start", {0, -215}, {600, 60}, 28);
     engine::Text* loadingTxt = CreateText("Loading_txt", canvas, "", {0, -280}, {600, 60}, 30);
 
     // The whole screen is the tap target, drawn clear over the rest.
@@ -38,6 +125,7 @@ void BuildSplashScene() {
     Stretch(&tap->gameObject());
     tap->transition = engine::ButtonTransition::None;
     tap->GetComponent<engine::Image>()->color = engine::Color::Clear();
+    MarkDefault(tap);
 
     auto* flow = engine::CreateObject("SplashFlow");
     flow->AddComponent<Splash>()->splashImage = &logo->gameObject();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/ui/navigation.h"
 #include "engine/ui/ui.h"
 
 namespace engine {
@@ -69,7 +70,9 @@ void HouseAdOverlay::Build(HouseAdService& service) {
     HouseAdService* svc = &service;
     GameObject* root = CreateObject("HouseAds");
     root->AddComponent<RectTransform>();
-    root->AddComponent<Canvas>()->sortingOrder = kSortingOrder;
+    auto* canvas = root->AddComponent<Canvas>();
+    canvas->sortingOrder = kSortingOrder;
+    canvas->fitSafeArea = false;  // the banner is what takes the strip; full-screen ads cover it all
     MarkPersistent(root);
     root_ = root;
 
@@ -79,6 +82,7 @@ void HouseAdOverlay::Build(HouseAdService& service) {
     auto* bannerButton = banner->AddComponent<Button>();
     bannerButton->targetGraphic = bannerBack_.get();
     bannerButton->onClick.AddListener([svc] { svc->ClickBanner(); });
+    banner->AddComponent<NavigationSkip>();  // the arrow keys never land on an ad by surprise
     bannerHeadline_ = Label(banner, "Headline", kStretch, {-40, -50}, {0, 20}, 30, TextAnchor::MiddleLeft,
                             Color::White(), FontStyle::Bold);
     bannerText_ = Label(banner, "Text", kStretch, {-40, -60}, {0, -22}, 20, TextAnchor::MiddleLeft);
@@ -98,8 +102,12 @@ void HouseAdOverlay::Build(HouseAdService& service) {
     MakeButton("Action", panel, kCenter, {320, 90}, {0, -180}, Color::White(), "", 36, Color::Black(),
                [svc] { svc->ClickInterstitial(); }, &caption);
     interstitialAction_ = caption;
-    interstitialClose_ = MakeButton("Close", inter, kTopRight, {80, 80}, {-20, -20}, {0.1f, 0.1f, 0.1f, 0.9f}, "X",
+    // The close buttons sit on the creative's corner, never on a screen corner where the game's
+    // own close or settings button is: a second tap must not quit the game.
+    interstitialClose_ = MakeButton("Close", inter, kCenter, {80, 80}, {400, 220}, {0.1f, 0.1f, 0.1f, 0.9f}, "X",
                                     40, Color::White(), [svc] { svc->CloseInterstitial(); });
+    interstitialClose_->AddComponent<NavigationBack>();
+    interstitialClose_->AddComponent<NavigationDefault>();
     interstitialTestMark_ = Label(inter, "TestMark", kTopLeft, {200, 40}, {20, -20}, 22, TextAnchor::UpperLeft);
     interstitialTestMark_->text = "Test ad";
     interstitial_ = inter;
@@ -120,9 +128,10 @@ void HouseAdOverlay::Build(HouseAdService& service) {
     clipProgress_->fillMethod = Image::FillMethod::Horizontal;
     countdown_ = Label(video, "Countdown", kTopLeft, {400, 60}, {20, -20}, 32, TextAnchor::UpperLeft,
                        Color::White(), FontStyle::Bold);
-    rewardedClose_ = MakeButton("Close", video, kTopRight, {160, 80}, {-20, -20}, {0.1f, 0.1f, 0.1f, 0.9f}, "Close",
+    rewardedClose_ = MakeButton("Close", video, kCenter, {160, 80}, {385, 215}, {0.1f, 0.1f, 0.1f, 0.9f}, "Close",
                                 30, Color::White(), [svc] { svc->CloseRewardedVideo(); }, &caption);
     rewardedCloseLabel_ = caption;
+    rewardedClose_->AddComponent<NavigationBack>();
     clipTestMark_ = Label(video, "TestMark", kTopLeft, {200, 40}, {20, -80}, 22, TextAnchor::UpperLeft);
     clipTestMark_->text = "Test ad";
     rewarded_ = video;
@@ -138,9 +147,14 @@ void HouseAdOverlay::Present(const AdScreen& s, HouseAdService& service) {
     ShowFullScreen(s);
 }
 
+HouseAdOverlay::~HouseAdOverlay() { Canvas::ResetSafeArea(); }
+
 void HouseAdOverlay::ShowBanner(const AdScreen& s) {
     banner_->SetActive(s.bannerVisible);
-    if (!s.bannerVisible) return;
+    if (!s.bannerVisible) {
+        Canvas::ResetSafeArea();
+        return;
+    }
     auto* rt = banner_->GetComponent<RectTransform>();
     const bool top = s.bannerPosition == BannerPosition::Top;
     rt->anchorMin = rt->anchorMax = {0.5f, top ? 1.0f : 0.0f};
@@ -151,6 +165,11 @@ void HouseAdOverlay::ShowBanner(const AdScreen& s) {
     bannerHeadline_->text = s.bannerCreative.headline;
     bannerText_->text = s.bannerCreative.text;
     bannerTestMark_->gameObject().SetActive(s.testMode);
+    // Every other canvas keeps out of the banner's strip (the whole width: a control beside the
+    // banner would sit on a line the player's thumb reads as the ad).
+    const Rect b = rt->GetScreenRect();
+    const Vec2 screen = Canvas::screenSize();
+    Canvas::SetSafeArea(top ? Rect{0, b.yMax(), screen.x, screen.y - b.yMax()} : Rect{0, 0, screen.x, b.yMin()});
 }
 
 void HouseAdOverlay::ShowFullScreen(const AdScreen& s) {

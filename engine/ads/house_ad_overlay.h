@@ -1,7 +1,8 @@
 #pragma once
 // Draws house ads with interface objects on their own canvas above everything else:
 //   HouseAds (Canvas)
-//     Banner        strip at the top or bottom: headline, text, the whole strip is a button
+//     Banner        strip at the top or bottom: headline, text, the whole strip is a button;
+//                   while it shows, the other canvases lay out in the rest of the window
 //     Interstitial  full screen: creative panel with an action button, close button top-right
 //     RewardedVideo full screen: an animated clip, progress bar, countdown, close button
 // The objects survive scene loads and are made again if something removed them.
@@ -18,6 +19,7 @@ class Image;
 class HouseAdOverlay final : public AdPresenter {
 public:
     static constexpr int kSortingOrder = 1000;
+    ~HouseAdOverlay() override;
 
     void Present(const AdScreen& screen, HouseAdService& service) override;
 

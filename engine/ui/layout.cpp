@@ -69,15 +69,20 @@ void Clear() { Table().clear(); }
 
 namespace {
 Vec2 g_screen{1280, 720};
+bool g_hasSafeArea = false;
+Rect g_safeArea;
 
-float ScaleFor(Vec2 reference, float match) {
-    if (!(g_screen.x > 0 && g_screen.y > 0 && reference.x > 0 && reference.y > 0)) return 1.0f;
+float ScaleFor(Vec2 area, Vec2 reference, Canvas::ScaleMode mode, float match) {
+    if (!(area.x > 0 && area.y > 0 && reference.x > 0 && reference.y > 0)) return 1.0f;
+    if (mode == Canvas::ScaleMode::Expand) return std::min(area.x / reference.x, area.y / reference.y);
     // Blend in log space, so doubling one side and halving the other cancels out.
-    float lw = std::log2(g_screen.x / reference.x);
-    float lh = std::log2(g_screen.y / reference.y);
+    float lw = std::log2(area.x / reference.x);
+    float lh = std::log2(area.y / reference.y);
     float m = std::isfinite(match) ? std::clamp(match, 0.0f, 1.0f) : 0.5f;
     return std::exp2(lw + (lh - lw) * m);
 }
+
+Rect WholeScreen() { return {0, 0, g_screen.x, g_screen.y}; }
 
 // Layout defaults for an interface tree that has no canvas above it.
 const Canvas& DefaultCanvas() {
@@ -102,18 +107,28 @@ struct Frame {
     const Canvas* canvas = nullptr;
 };
 
+// A frame covering `area` (window pixels) of canvas `c`; canvas units start at the window's
+// lower-left corner.
+Frame AreaFrame(const Canvas& c, const Canvas* root, Rect area) {
+    const float s = c.scaleFactor();
+    const Vec2 size = area.size() / s;
+    const Vec2 lowerLeft{area.x / s, (g_screen.y - area.yMax()) / s};
+    Frame f;
+    f.canvas = root;
+    f.rect = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
+    f.toCanvas = glm::translate(Mat4(1.0f), Vec3(lowerLeft + size * 0.5f, 0));
+    return f;
+}
+
 Frame FrameOf(const GameObject& obj) {
     const Canvas* root = nullptr;
     if (IsRootCanvas(obj, root) || !obj.transform.parent()) {
         const Canvas& c = root ? *root : DefaultCanvas();
-        Vec2 size = c.size();
-        Frame f;
-        f.canvas = root;
-        f.rect = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
-        f.toCanvas = glm::translate(Mat4(1.0f), Vec3(size.x * 0.5f, size.y * 0.5f, 0));
-        return f;
+        return AreaFrame(c, root, c.area());
     }
     Frame pf = FrameOf(obj.transform.parent()->gameObject());
+    if (const RectTransform* rt = obj.GetComponent<RectTransform>(); rt && rt->ignoreSafeArea)
+        pf = AreaFrame(pf.canvas ? *pf.canvas : DefaultCanvas(), pf.canvas, WholeScreen());
     Frame f;
     f.canvas = pf.canvas;
     const Transform& t = obj.transform;
@@ -161,8 +176,27 @@ void Canvas::SetScreenSize(int width, int height) {
     if (width > 0 && height > 0) g_screen = {float(width), float(height)};
 }
 Vec2 Canvas::screenSize() { return g_screen; }
-float Canvas::scaleFactor() const { return ScaleFor(referenceResolution, matchWidthOrHeight); }
-Vec2 Canvas::size() const { return g_screen / scaleFactor(); }
+
+void Canvas::SetSafeArea(Rect r) {
+    if (!(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height))) return;
+    g_safeArea = r;
+    g_hasSafeArea = true;
+}
+void Canvas::ResetSafeArea() { g_hasSafeArea = false; }
+
+Rect Canvas::safeArea() {
+    if (!g_hasSafeArea) return WholeScreen();
+    // Within the window, and never thinner than a pixel, so a canvas always has a size.
+    const float x0 = std::clamp(g_safeArea.xMin(), 0.0f, g_screen.x - 1);
+    const float y0 = std::clamp(g_safeArea.yMin(), 0.0f, g_screen.y - 1);
+    const float x1 = std::clamp(g_safeArea.xMax(), x0 + 1, g_screen.x);
+    const float y1 = std::clamp(g_safeArea.yMax(), y0 + 1, g_screen.y);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect Canvas::area() const { return fitSafeArea ? safeArea() : WholeScreen(); }
+float Canvas::scaleFactor() const { return ScaleFor(area().size(), referenceResolution, scaleMode, matchWidthOrHeight); }
+Vec2 Canvas::size() const { return area().size() / scaleFactor(); }
 
 std::vector<Canvas*> Canvas::InDrawOrder() {
     std::vector<Canvas*> out;

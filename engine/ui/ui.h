@@ -79,19 +79,36 @@ void Clear();
 
 // Root of an interface tree, drawn over the 3D view. Layout works in reference units: a canvas
 // is referenceResolution big at that window size and scales to others by scaleFactor().
+//
+// A canvas lays out inside the safe area: the window less the strips something else owns (an ad
+// banner). With Expand scaling the canvas is never smaller than referenceResolution in either
+// direction, so a layout made for the reference size fits on every window shape; what is anchored
+// to an edge or corner follows that edge.
 class Canvas final : public Component {
     WW_COMPONENT(Canvas)
 public:
+    enum class ScaleMode {
+        Expand,              // the smaller of width / reference and height / reference
+        MatchWidthOrHeight,  // blends the two by matchWidthOrHeight
+    };
     Vec2 referenceResolution{1280, 720};
+    ScaleMode scaleMode = ScaleMode::Expand;
     float matchWidthOrHeight = 0.5f;  // 0 follows the width, 1 the height, between blends in log space
     int sortingOrder = 0;             // higher draws on top and gets pointers first
+    bool fitSafeArea = true;          // off for overlays that own the strips (the ads themselves)
 
     // The window's size in pixels, shared by every canvas; the app sets it on start and resize.
     static void SetScreenSize(int width, int height);
     static Vec2 screenSize();
+    // The part of the window canvases lay out in, in window pixels (origin top-left, y down);
+    // kept within the window. Whoever takes a strip of the window sets it every frame it shows.
+    static void SetSafeArea(Rect windowPixels);
+    static void ResetSafeArea();  // the whole window
+    static Rect safeArea();
 
     float scaleFactor() const;  // screen pixels per reference unit
-    Vec2 size() const;          // the canvas in reference units (screen size / scale factor)
+    Vec2 size() const;          // the canvas in reference units (its area / scale factor)
+    Rect area() const;          // the window pixels it lays out in (the safe area or the window)
     // Canvases that draw, bottom first: root canvases of active objects, by sortingOrder.
     static std::vector<Canvas*> InDrawOrder();
     // Active objects of this canvas tree in drawing order (parents before children, earlier
@@ -109,6 +126,9 @@ public:
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
     Vec2 sizeDelta{100, 100};
+    // Anchors to the whole window instead of the parent's rectangle (backdrops that should also
+    // fill the strips outside the safe area). Its parents' own moves do not apply to it.
+    bool ignoreSafeArea = false;
 
     Vec2 anchoredPosition() const;
     void SetAnchoredPosition(Vec2 p);

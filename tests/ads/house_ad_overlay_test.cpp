@@ -82,12 +82,17 @@ TEST_F(Overlay, InterstitialCoversTheGameAndItsCloseButtonAppearsAfterTheDelay) 
     EXPECT_EQ(TextOf("Interstitial/Panel/Headline"), "Paint booth");
     EXPECT_TRUE(Part("Interstitial/TestMark")->activeSelf());
     EXPECT_FALSE(Part("Interstitial/Close")->activeSelf());
-    Tap({1220, 60});  // where the close button will be; also the dimmed screen swallows it
+    // On the creative's corner, clear of the screen's top-right corner where the game keeps its
+    // own close and settings buttons.
+    const Vec2 close = Part("Interstitial/Close")->GetComponent<RectTransform>()->GetScreenRect().center();
+    EXPECT_LT(close.x, 1280 - 120);
+    EXPECT_GT(close.y, 100);
+    Tap(close);  // where the close button will be; also the dimmed screen swallows it
     EXPECT_EQ(ads->fullScreen(), AdFullScreen::Interstitial);
     EXPECT_EQ(gameClicks, 1);
     Run(0.5);
     EXPECT_TRUE(Part("Interstitial/Close")->activeSelf());
-    Tap({1220, 60});
+    Tap(close);
     EXPECT_EQ(ads->fullScreen(), AdFullScreen::None);
     EXPECT_FALSE(Part("Interstitial")->activeSelf());
     EXPECT_EQ(gameClicks, 1);
@@ -124,6 +129,8 @@ TEST_F(Overlay, BannerSitsAtItsEdgeSurvivesSceneLoadsAndComesBackIfRemoved) {
     EXPECT_FLOAT_EQ(r.height, 100);
     EXPECT_FLOAT_EQ(r.x + r.width / 2, 640);
     EXPECT_EQ(TextOf("Banner/Headline"), "Paint booth");
+    // The game's canvases lay out below it.
+    EXPECT_EQ(Canvas::safeArea(), (Rect{0, 100, 1280, 620}));
 
     e.LoadScene("Game");
     e.Frame();
@@ -131,6 +138,7 @@ TEST_F(Overlay, BannerSitsAtItsEdgeSurvivesSceneLoadsAndComesBackIfRemoved) {
     ads->HideBanner();
     e.Frame();
     EXPECT_FALSE(Part("Banner")->activeSelf());
+    EXPECT_EQ(Canvas::safeArea(), (Rect{0, 0, 1280, 720}));
 
     Destroy(overlay->root());
     e.Frame();

@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/ui/navigation.h"
 #include "engine/ui/ui.h"
 
 using namespace engine;
@@ -52,7 +53,10 @@ Button* MakeButton(const char* name, GameObject* parent, Vec2 size, Vec2 pos, Cl
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override { Canvas::SetScreenSize(1280, 720); }
-    void TearDown() override { Canvas::SetScreenSize(1280, 720); }
+    void TearDown() override {
+        Canvas::SetScreenSize(1280, 720);
+        Canvas::ResetSafeArea();
+    }
     // One frame with these pointers (window pixels, origin top-left).
     void Frame(std::vector<UIEventSystem::Pointer> pointers) {
         events->FeedPointers(std::move(pointers));
@@ -82,12 +86,55 @@ TEST_F(UiTest, ScaleFactorBlendsWidthAndHeightInLogSpace) {
     auto* canvas = obj->GetComponent<Canvas>();
     for (const Case& c : cases) {
         Canvas::SetScreenSize(c.w, c.h);
+        canvas->scaleMode = Canvas::ScaleMode::MatchWidthOrHeight;
         canvas->matchWidthOrHeight = c.match;
         EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-4f) << c.w << "x" << c.h << " match " << c.match;
         EXPECT_NEAR(canvas->size().x * canvas->scaleFactor(), float(c.w), 1e-2f);
     }
     Canvas::SetScreenSize(0, -5);  // a minimised window reports nonsense: keep the last size
     EXPECT_EQ(Canvas::screenSize(), Vec2(1280, 1440));
+}
+
+// Expand keeps the reference size inside every window shape and the safe area: a layout made for
+// 1280x720 stays whole, and edge-anchored objects follow the edges of what is left by a banner.
+TEST_F(UiTest, ExpandedCanvasKeepsTheReferenceInsideTheSafeArea) {
+    struct Case {
+        int w, h;
+        Rect safe;  // empty: the whole window
+        float scale;
+    } cases[] = {
+        {1280, 720, {}, 1.0f},          {1280, 576, {}, 0.8f},  {960, 720, {}, 0.75f},
+        {2560, 1080, {}, 1.5f},         {800, 600, {}, 0.625f},
+        {1280, 720, {0, 0, 1280, 620}, 620.0f / 720.0f},  // a bottom banner 100 pixels high
+        {1280, 720, {0, 100, 1280, 620}, 620.0f / 720.0f},  // the same at the top
+    };
+    GameObject* canvas = MakeCanvas("Canvas");
+    RectTransform* corner = MakeRect("Corner", canvas, {100, 50});
+    corner->anchorMin = corner->anchorMax = corner->pivot = {1, 0};  // bottom-right corner
+    RectTransform* backdrop = MakeRect("Backdrop", canvas, {0, 0});
+    backdrop->anchorMin = {0, 0};
+    backdrop->anchorMax = {1, 1};
+    backdrop->ignoreSafeArea = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " safe height " << c.safe.height);
+        Canvas::SetScreenSize(c.w, c.h);
+        if (c.safe.width > 0)
+            Canvas::SetSafeArea(c.safe);
+        else
+            Canvas::ResetSafeArea();
+        const Rect safe = Canvas::safeArea();
+        auto* cv = canvas->GetComponent<Canvas>();
+        EXPECT_NEAR(cv->scaleFactor(), c.scale, 1e-4f);
+        EXPECT_GE(cv->size().x, 1280 - 1e-2f);
+        EXPECT_GE(cv->size().y, 720 - 1e-2f);
+        ExpectRect(corner->GetScreenRect(), safe.xMax() - 100 * c.scale, safe.yMax() - 50 * c.scale, 100 * c.scale,
+                   50 * c.scale);
+        ExpectRect(backdrop->GetScreenRect(), 0, 0, float(c.w), float(c.h));
+    }
+    // A safe area reaching outside the window is kept inside it.
+    Canvas::SetScreenSize(1280, 720);
+    Canvas::SetSafeArea({-50, -50, 5000, 300});
+    ExpectRect(Canvas::safeArea(), 0, 0, 1280, 250);
 }
 
 TEST_F(UiTest, RectsFollowAnchorsPivotsParentsAndScale) {
@@ -335,6 +382,68 @@ TEST_F(UiTest, SpritesAndNativeSize) {
     EXPECT_EQ(rt->sizeDelta, Vec2(160, 101));
     EXPECT_FALSE(Texture::Create(-1, 5)->valid());
     SpriteLibrary::Clear();
+}
+
+// Arrow keys walk the reachable buttons, Return presses the focused one, Escape presses the
+// topmost reachable way back; a popup's dimmed backdrop hides what lies under it from both.
+TEST(UiNavigation, ArrowsReturnAndEscapeFollowWhatAPlayerCanReach) {
+    Canvas::SetScreenSize(1280, 720);
+    Engine engine;
+    ScriptedInput& keys = InputService::InstallScripted(engine);
+    MenuNavigation& nav = MenuNavigation::Of(engine);
+    Clicks play, left, right, back, popupOk;
+    GameObject* canvas = MakeCanvas("Canvas");
+    Button* bPlay = MakeButton("Play", canvas, {200, 80}, {0, 0}, play);
+    MakeButton("Left", canvas, {100, 80}, {-300, 0}, left);
+    MakeButton("Right", canvas, {100, 80}, {300, 20}, right);
+    Button* bBack = MakeButton("Back", canvas, {100, 80}, {-500, -300}, back);
+    Clicks skipped;
+    MakeButton("Pedal", canvas, {100, 80}, {500, -300}, skipped)->gameObject().AddComponent<NavigationSkip>();
+    bPlay->gameObject().AddComponent<NavigationDefault>();
+    bBack->gameObject().AddComponent<NavigationBack>();
+    auto tap = [&](Key k) {
+        keys.SetKey(k, true);
+        engine.Frame();
+        keys.SetKey(k, false);
+        engine.Frame();
+    };
+    engine.Frame();
+    ASSERT_EQ(nav.focused(), bPlay);
+    tap(Key::RightArrow);
+    EXPECT_EQ(nav.focused()->gameObject().name, "Right");
+    tap(Key::RightArrow);  // nothing further right but the skipped pedal
+    EXPECT_EQ(nav.focused()->gameObject().name, "Right");
+    tap(Key::LeftArrow);
+    tap(Key::LeftArrow);
+    EXPECT_EQ(nav.focused()->gameObject().name, "Left");
+    tap(Key::Return);
+    EXPECT_EQ(left.click, 1);
+    tap(Key::Escape);
+    EXPECT_EQ(back.click, 1);
+
+    // A popup over everything: its own buttons only, and its way back wins.
+    RectTransform* shade = MakeRect("Shade", canvas, {0, 0});
+    shade->anchorMin = {0, 0};
+    shade->anchorMax = {1, 1};
+    shade->gameObject().AddComponent<Image>();
+    Button* ok = MakeButton("Ok", &shade->gameObject(), {160, 80}, {0, -100}, popupOk);
+    ok->gameObject().AddComponent<NavigationBack>();
+    ok->gameObject().AddComponent<NavigationDefault>();
+    engine.Frame();
+    EXPECT_EQ(nav.focused(), ok);
+    EXPECT_EQ(nav.Focusable(), std::vector<Button*>{ok});
+    tap(Key::Escape);
+    EXPECT_EQ(popupOk.click, 1);
+    EXPECT_EQ(back.click, 1);
+
+    // The controls a player meets: the covered ones are listed as not reachable.
+    auto controls = UsableControls(UIEventSystem::Of(engine));
+    ASSERT_EQ(controls.size(), 6u);
+    for (const ControlView& c : controls) {
+        EXPECT_TRUE(c.onScreen) << c.name;
+        EXPECT_EQ(c.reachable, c.name == "Ok") << c.name;
+    }
+    EXPECT_EQ(controls.back().path, "Canvas/Shade/Ok");
 }
 
 TEST(UiInput, TouchesAndMouseFromTheInputService) {
