@@ -21,6 +21,7 @@
 #include "game/core/process_state.h"
 #include "game/driving/vehicle_camera.h"
 #include "game/driving/vehicle_control.h"
+#include "game/driving/vehicle_settings.h"
 #include "game/mission/level.h"
 #include "game/mission/level_manager.h"
 #include "game/mission/mission_hud.h"
@@ -419,6 +420,7 @@ void Autopilot::Finish(const std::string& outcome) {
             r.rings, r.stars, r.tasks, r.simulated_seconds);
     results_.push_back(r);
     ++next_;
+    if (options_.attract && next_ >= options_.missions.size()) options_.missions.push_back(options_.missions.back());
     if (next_ < options_.missions.size()) {
         Time::SetTimeScale(1);
         if (options_.throughMenu) {
@@ -464,7 +466,7 @@ void Autopilot::OnInput() {
                 return;
             }
             if (scene == content::kMainMenuScene && framesInScene_ > 2) {
-                if (options_.throughMenu)
+                if (options_.throughMenu && !(options_.attract && next_ == 0))
                     StepMenu();
                 else
                     Prepare(options_.missions[next_].first, options_.missions[next_].second);
@@ -502,19 +504,23 @@ void Autopilot::OnInput() {
             } else if (e.realtimeSinceStartup() - missionStart_ > options_.missionTimeout) {
                 pendingOutcome_ = "timeout";
             } else {
+                CloseSteeringPopup();
                 driver_->Drive();
                 return;
             }
             driver_->Controls(0, 0, 0, false);
             SetPhase(Phase::Ending);
             endingFrames_ = 0;
+            endingSince_ = e.realtimeSinceStartup();
             return;
         }
         case Phase::Ending:
-            // A couple of frames for the result screen to pay out before the balance is read.
+            // A couple of frames for the result screen to pay out before the balance is read; in
+            // attract mode it stays up long enough to be seen.
             if (++endingFrames_ == 2 && driver_->hud && driver_->hud->levelComplete)
                 TakeLuckyBonus(*driver_->hud->levelComplete);
-            if (endingFrames_ >= 3) Finish(pendingOutcome_);
+            if (endingFrames_ >= 3 && (!options_.attract || e.realtimeSinceStartup() - endingSince_ >= options_.resultSeconds))
+                Finish(pendingOutcome_);
             return;
         case Phase::Done:
             return;
@@ -547,6 +553,20 @@ void Autopilot::StepMenu() {
         }
         case MenuAutoplay::Result::Working:
             return;
+    }
+}
+
+// The first mission's steering popup waits for a choice: make the stored one, as a player would
+// who keeps it, so the popup does not sit over the drive.
+void Autopilot::CloseSteeringPopup() {
+    const char* choice = Constants::GetVehicleControl() == "tilt" ? "TiltBtn" : "ButtonsBtn";
+    for (VehicleSettings* popup : Engine::Current().FindObjectsOfType<VehicleSettings>()) {
+        if (!popup->gameObject().activeInHierarchy()) continue;
+        for (Button* b : popup->gameObject().GetComponentsInChildren<Button>())
+            if (b->gameObject().name == choice && UIEventSystem::Click(*b)) {
+                LogInfo("autopilot: closed the steering popup ({})", choice);
+                break;
+            }
     }
 }
 

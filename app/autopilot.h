@@ -37,6 +37,11 @@ struct AutopilotOptions {
     // A phase outside the drive (menu, loading, leaving a mission) that makes no progress for
     // this long (simulated seconds) stops the run as stuck; the drive's bound is missionTimeout.
     double stuckSeconds = 120;
+    // Attract mode (a windowed --autoplay): the first mission straight away, then through the
+    // menu level after level until the window closes, each result screen shown for
+    // `resultSeconds` (real time) before it is left.
+    bool attract = false;
+    double resultSeconds = 4;
 };
 
 class Autopilot;
@@ -74,6 +79,7 @@ private:
     void Finish(const std::string& outcome);
     void StepMenu();
     bool LeaveThroughResultScreen();
+    void CloseSteeringPopup();
 
     AutopilotOptions options_;
     Phase phase_ = Phase::Menu;
@@ -83,6 +89,7 @@ private:
     double phaseSince_ = 0;     // simulated time the phase began
     bool leaveTapped_ = false;  // the result screen's way out was pressed
     std::string waitingFor_;
+    double endingSince_ = 0;  // real time the result screen showed
     std::string pendingOutcome_;
     double missionStart_ = 0;
     int starsAtStart_ = 0;

@@ -20,7 +20,7 @@ namespace {
 // The game's own creatives: the house ads advertise the workshop's extras.
 std::vector<engine::HouseCreative> HouseCreatives() {
     return {
-        {"Paint Shop Pro", "Twelve new colours for every car in your garage.", "Open garage", {0.85f, 0.35f, 0.15f, 1}, ""},
+        {"Spray Booth Deluxe", "Twelve new colours for every car in your garage.", "Open garage", {0.85f, 0.35f, 0.15f, 1}, ""},
         {"Night Shift", "Deliver before dawn: can you beat the clock?", "Play", {0.12f, 0.2f, 0.5f, 1}, ""},
         {"Turbo Tuning", "Tune the engine, feel the boost.", "Play now", {0.1f, 0.55f, 0.3f, 1}, ""},
     };
