@@ -108,6 +108,8 @@ void BuildDailyBonus(GameObject* canvas, GameObject* mainScreen, UIController* m
     close->onClick.AddListener([uiRef] {
         if (uiRef) uiRef->ClosePress();
     });
+    MarkBack(close);
+    MarkDefault(close);
     popup->SetActive(false);
 
     // Checks once per visit whether a reward is due.
@@ -117,13 +119,7 @@ void BuildDailyBonus(GameObject* canvas, GameObject* mainScreen, UIController* m
 
     // The main screen's button opens the same popup; with nothing due it only shows the week.
     // Not a TextButton: the menu's handler makes the click.
-    // Anchored to the screen's left edge, under Free Cash, so narrow windows keep it in view.
-    Button* open = CreateButton("DailyBonusButton", mainScreen, "", {-505, 115}, {230, 70});
-    {
-        auto* rt = open->GetComponent<engine::RectTransform>();
-        rt->anchorMin = rt->anchorMax = {0, 0.5f};
-        rt->SetAnchoredPosition({135, 115});
-    }
+    Button* open = Pin(CreateButton("DailyBonusButton", mainScreen, "", {-505, 115}, {230, 70}), anchor::kTopLeft);
     open->GetComponent<Image>()->sprite = engine::Sprite("Button");
     open->GetComponent<Image>()->color = kAmber;
     Picture("DailyBonusIcon", &open->gameObject(), kGiftPicture, {-80, 0}, {48, 48}, Color::White());

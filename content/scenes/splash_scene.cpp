@@ -1,10 +1,10 @@
 #include "content/scenes/splash_scene.h"
 
-#include "content/scenes/promo_panels.h"
 #include <algorithm>
 #include <cmath>
 
 #include "content/scenes/pictures.h"
+#include "content/scenes/promo_panels.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/tween/tween.h"
 #include "game/core/splash.h"
