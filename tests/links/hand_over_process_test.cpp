@@ -55,12 +55,15 @@ TEST(LinkHandOver, BetweenTwoRealStartsAndAfterACrash) {
 
     kill(first, SIGKILL);  // a crash leaves the socket file behind
     WaitProgram(first);
-    const pid_t next = Start({"--headless", "--data-dir", data, "--seconds", "7", "wrenchway://garage?car_4"},
+    const pid_t next = Start({"--headless", "--data-dir", data, "--seconds", "7", "wrenchway://garage?car_4",
+                              "wrenchway://garage?car_1"},
                              dir / "next.log");
     EXPECT_EQ(WaitProgram(next), 0);
     const std::string log = ReadFile(dir / "next.log");
     EXPECT_NE(log.find("replaced the stale socket"), std::string::npos) << log;
     EXPECT_NE(log.find("deep link: ?car_4 -> vehicle panel, vehicle 4"), std::string::npos) << log;
+    EXPECT_NE(log.find("1 more links on the command line are ignored"), std::string::npos);
+    EXPECT_EQ(log.find("?car_1"), std::string::npos);
 
     unsetenv("XDG_RUNTIME_DIR");
     std::error_code ec;
