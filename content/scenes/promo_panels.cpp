@@ -25,10 +25,6 @@ using engine::Text;
 using engine::Vec2;
 using namespace content::popup;
 
-// The advertising banner takes the bottom centre (640 x 100 reference units): every window here
-// stands this much above the screen's centre so its lower edge stays clear of it, down to a
-// 1280 x 576 window.
-constexpr float kAboveBanner = 50;
 constexpr int kCatalogueSlots = 6;
 constexpr Vec2 kThumbSize{144, 91};
 constexpr float kThumbPitch = 160;
@@ -73,11 +69,12 @@ GameObject* BuildCatalogueTemplate() {
     // One entry per slot: the panel's strip widens for each before the document arrives.
     assets->URL.assign(kCatalogueSlots, "");
 
-    GameObject* window = &Window("CatalogueWindow", root, {0, kAboveBanner}, {1040, 500})->gameObject();
+    GameObject* window = &Window("CatalogueWindow", root, {0, 0}, {1040, 500})->gameObject();
     assets->anim = InOut(window, 0.94f, 0.3f);
     Label("CatalogueTitle", window, "More games", {0, 212}, {600, 56}, 40, kAmber, true);
     Label("CataloguePublisher", window, kPublisher, {-390, 212}, {220, 40}, 22, kDim, false);
     assets->closeButton = CloseCross("CatalogueCloseButton", window, {478, 212});
+    MarkBack(assets->closeButton.get());
     // Under the section: what shows while the document has not been read.
     Label("CatalogueWaiting", window, "Games appear here when you are online.", {0, 40}, {460, 110}, 28, kDim, false);
 
@@ -118,17 +115,18 @@ GameObject* BuildCatalogueTemplate() {
 // ---- more-games overlays ----
 
 // The interstitial's content: the featured game's screenshot, icon, name, rating and download.
-GameObject* BuildInterstitial(const char* name, GameObject* loader, float y) {
+GameObject* BuildInterstitial(const char* name, GameObject* loader) {
     GameObject* root = engine::Engine::Current().CreateTemplate(name, loader);
     root->AddComponent<engine::RectTransform>();
     Stretch(root);
     AddImage(root, engine::Sprite("White"), {0, 0, 0, 0.75f});
     auto* content = root->AddComponent<Orvanta::MoreGames_Loading>();
-    GameObject* card = &Window("FeaturedCard", root, {0, y}, {920, 470})->gameObject();
+    GameObject* card = &Window("FeaturedCard", root, {0, 0}, {920, 470})->gameObject();
     GrowIn(card);
     content->account = Label("FeaturedAccount", card, kPublisher, {-300, 200}, {300, 40}, 24, kAmber, true);
     content->account->alignment = engine::TextAnchor::MiddleLeft;
     content->ExitButton = CloseCross("FeaturedExitButton", card, {418, 193});
+    MarkBack(content->ExitButton.get());
     Image* shotFrame = CreateImage("FeaturedShotFrame", card, engine::Sprite("RoundedPanel"), {-190, -15}, {500, 290});
     shotFrame->color = kCard;
     content->splash = CreateImage("FeaturedShot", card, engine::Sprite(promo::kPlaceholder), {-190, -15}, {480, 270});
@@ -142,6 +140,7 @@ GameObject* BuildInterstitial(const char* name, GameObject* loader, float y) {
     stars->gameObject().SetActive(false);
     content->stars = stars;
     content->download = TextButton("FeaturedDownloadButton", card, "Download", {255, -140}, {280, 80}, kGreen, 34);
+    MarkDefault(content->download.get());
     root->SetActive(false);
     return root;
 }
@@ -186,12 +185,13 @@ GameObject* CreateMoreGamesLoader() {
     GameObject* obj = engine::CreateObject("MoreGameData");
     auto* data = obj->AddComponent<MoreGameData>();
     data->AccountTitle = kPublisher;
-    // Top variants for a canvas that carries the advertising facade (its banner is on top), bottom
-    // variants otherwise: both keep clear of the banner's edge.
-    data->InterstitialTop = BuildInterstitial("InterstitialTop", obj, -kAboveBanner);
-    data->InterstitialBottom = BuildInterstitial("InterstitialBottom", obj, kAboveBanner);
-    data->BannerTop = BuildBanner("BannerTop", obj, {0.5f, 1}, -160);
-    data->BannerBottom = BuildBanner("BannerBottom", obj, {0.5f, 0}, 160);
+    // Top variants for a canvas that carries the advertising facade, bottom variants otherwise. The
+    // canvas keeps out of the ad banner's strip, so the interstitials are alike; the more-games
+    // banners take the top or the bottom edge.
+    data->InterstitialTop = BuildInterstitial("InterstitialTop", obj);
+    data->InterstitialBottom = BuildInterstitial("InterstitialBottom", obj);
+    data->BannerTop = BuildBanner("BannerTop", obj, {0.5f, 1}, -60);
+    data->BannerBottom = BuildBanner("BannerBottom", obj, {0.5f, 0}, 60);
     return obj;
 }
 
@@ -200,10 +200,10 @@ void BuildPromoPanels(GameObject* canvas, GameObject* mainScreen) {
 
     // "More games" opens a fresh catalogue panel each time: every opening reads the document anew.
     GameObject* catalogue = BuildCatalogueTemplate();
-    Button* more = TextButton("MoreGamesButton", mainScreen, "More games", {0, 0}, {230, 70}, {0.16f, 0.55f, 0.78f, 1}, 27);
-    auto* moreRt = more->GetComponent<engine::RectTransform>();
-    moreRt->anchorMin = moreRt->anchorMax = {0, 0.5f};
-    moreRt->SetAnchoredPosition({135, 30});
+    // Under Free Cash and Daily Bonus, in the column pinned to the top-left corner.
+    Button* more = Pin(TextButton("MoreGamesButton", mainScreen, "More games", {-505, 30}, {230, 70},
+                                  {0.16f, 0.55f, 0.78f, 1}, 27),
+                       anchor::kTopLeft);
     engine::Ref<GameObject> canvasRef(canvas), templateRef(catalogue);
     auto open = std::make_shared<engine::Ref<GameObject>>();
     more->onClick.AddListener([canvasRef, templateRef, open] {
@@ -214,10 +214,9 @@ void BuildPromoPanels(GameObject* canvas, GameObject* mainScreen) {
         *open = panel;
     });
 
-    Button* featured = TextButton("FeaturedGameButton", mainScreen, "Featured game", {0, 0}, {230, 70}, {0.52f, 0.36f, 0.82f, 1}, 25);
-    auto* featuredRt = featured->GetComponent<engine::RectTransform>();
-    featuredRt->anchorMin = featuredRt->anchorMax = {0, 0.5f};
-    featuredRt->SetAnchoredPosition({135, -55});
+    Button* featured = Pin(TextButton("FeaturedGameButton", mainScreen, "Featured game", {-505, -55}, {230, 70},
+                                      {0.52f, 0.36f, 0.82f, 1}, 25),
+                           anchor::kTopLeft);
     featured->onClick.AddListener([] {
         if (MoreGameData::Instance) MoreGameData::Instance->ShowMoreGamesInterstitial();
     });

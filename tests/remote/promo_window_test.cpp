@@ -1,7 +1,8 @@
 // The cross-promotion screens in a real window against a real local publisher host serving the
 // sample documents and pictures of content/promo: the menu's strip, the games catalogue panel and
-// the more-games interstitial, pressed through the pointer path, at three window shapes. Each
+// the more-games interstitial, pressed through the pointer path and Escape, at three window shapes. Each
 // screen stays on screen and clear of the advertising banner; pictures land in test_output.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -134,6 +135,19 @@ TEST_P(PromoWindow, StripCatalogueAndInterstitialFromTheLocalHost) {
         events.FeedPointers({{UIEventSystem::kMousePointerId, at, false}});
         eng.Frame();
     };
+    // A key through SDL's event queue, as the window delivers a player's key.
+    auto key = [&](SDL_Scancode code) {
+        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.keysym.scancode = code;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            SDL_PushEvent(&e);
+            eng.Frame();
+        }
+        eng.Frame();
+    };
     auto picture = [&](const std::string& file) {
         const std::string suffix = shape.pictures ? "" : "_" + std::to_string(shape.width) + "x" + std::to_string(shape.height);
         const std::string png = render_test::OutPath(file + suffix + ".png");
@@ -169,7 +183,7 @@ TEST_P(PromoWindow, StripCatalogueAndInterstitialFromTheLocalHost) {
     picture("games_catalogue");
     tap("LargeImage3");
     EXPECT_EQ(Platform::OpenedURLs().back(), "https://store.korbel.example/games/skyline-sprint");
-    tap("CatalogueCloseButton");
+    key(SDL_SCANCODE_ESCAPE);  // the panel's close button is its way back
     EXPECT_FALSE(panel->gameObject().activeSelf());
 
     // The more-games interstitial, featuring one game with its screenshot.
@@ -184,7 +198,7 @@ TEST_P(PromoWindow, StripCatalogueAndInterstitialFromTheLocalHost) {
     picture("more_games_interstitial");
     tap("FeaturedDownloadButton");
     EXPECT_EQ(Platform::OpenedURLs().back(), featured->myData->downnloadLink);
-    tap("FeaturedExitButton");
+    key(SDL_SCANCODE_ESCAPE);
     frames(0.1);
     EXPECT_EQ(FindObjectOfType<Orvanta::MoreGames_Loading>(), nullptr);
 }
