@@ -99,9 +99,16 @@ struct Path {
     }
 };
 
+}  // namespace
+
 // Rounds the sharp corners of a route with arcs the car can drive (radius `r`, less where the
 // straights around a corner are short), so a long car starts its turn early enough.
-std::vector<Vec3> RoundCorners(const std::vector<Vec3>& in, float r) {
+std::vector<Vec3> RoundCorners(const std::vector<Vec3>& route, float r) {
+    // A repeated waypoint makes a zero-length segment, which has no direction: without it the
+    // corner beside it is still a corner.
+    std::vector<Vec3> in;
+    for (const Vec3& q : route)
+        if (in.empty() || glm::length(Flat(q - in.back())) > 1e-3f) in.push_back(q);
     if (in.size() < 3) return in;
     std::vector<Vec3> out{Flat(in.front())};
     for (size_t i = 1; i + 1 < in.size(); ++i) {
@@ -132,8 +139,6 @@ std::vector<Vec3> RoundCorners(const std::vector<Vec3>& in, float r) {
     out.push_back(Flat(in.back()));
     return out;
 }
-
-}  // namespace
 
 // ---- the driver ----
 

@@ -15,6 +15,10 @@
 
 namespace wrenchway {
 
+// The route the autopilot drives: sharp corners rounded with arcs of radius `r` (less where the
+// straights beside a corner are short); repeated waypoints are dropped, never their corners.
+std::vector<engine::Vec3> RoundCorners(const std::vector<engine::Vec3>& route, float r);
+
 struct MissionResult {
     int mode = 1, level = 1;
     std::string outcome;  // "complete", "game_over" or "timeout"

@@ -212,14 +212,20 @@ std::optional<LevelData> ParseLevel(std::string_view text, const std::string& fi
 LevelData LoadLevel(int mode, int level) {
     std::string name = LevelFileName(mode, level);
     std::filesystem::path file = std::filesystem::path(LevelDirectory()) / name;
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        engine::LogError("level file {} is a folder, not a file; using the built-in layout of mode {} level {}",
+                         file.string(), mode, level);
+        return GenerateLevel(mode, level);
+    }
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) {
         engine::LogError("level file {} cannot be read; using the built-in layout of mode {} level {}",
                          file.string(), mode, level);
         return GenerateLevel(mode, level);
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::string error;
     if (auto lv = ParseLevel(text.str(), name, &error)) return *lv;
     engine::LogError("level file rejected: {}; using the built-in layout of mode {} level {}", error, mode, level);

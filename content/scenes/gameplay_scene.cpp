@@ -371,7 +371,9 @@ void LevelContent::Traffic(const lv::LevelData& data) {
         body->center = {0, -0.35f, 0};
         auto* mover = root->AddComponent<PathMover>();
         const float ride = root->transform.localPosition.y - t.path.front().y;
-        for (const Vec3& p : t.path) mover->waypoints.push_back(p + Vec3(0, ride, 0));
+        std::vector<Vec3> points;
+        for (const Vec3& p : t.path) points.push_back(p + Vec3(0, ride, 0));
+        mover->SetWaypoints(std::move(points));
         mover->speed = t.speed;
         mover->loop = t.loop;
         mover->startDistance = t.start;

@@ -17,21 +17,26 @@ Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
 }  // namespace
 
 int PathMover::SegmentCount() const {
-    int n = static_cast<int>(waypoints.size());
+    int n = static_cast<int>(waypoints_.size());
     if (n < 2) return 0;
     return loop ? n : n - 1;
 }
 
+void PathMover::SetWaypoints(std::vector<Vec3> points) {
+    waypoints_ = std::move(points);
+    built_ = false;
+}
+
 void PathMover::Rebuild() const {
-    if (builtFrom_ == waypoints && builtLoop_ == loop && !cumulative_.empty()) return;
-    builtFrom_ = waypoints;
+    if (built_ && builtLoop_ == loop) return;
+    built_ = true;
     builtLoop_ = loop;
     int segs = SegmentCount();
     cumulative_.assign(static_cast<size_t>(segs) + 1, 0.0f);
-    size_t n = waypoints.size();
+    size_t n = waypoints_.size();
     for (int s = 0; s < segs; ++s) {
-        const Vec3& a = waypoints[static_cast<size_t>(s)];
-        const Vec3& b = waypoints[(static_cast<size_t>(s) + 1) % n];
+        const Vec3& a = waypoints_[static_cast<size_t>(s)];
+        const Vec3& b = waypoints_[(static_cast<size_t>(s) + 1) % n];
         cumulative_[static_cast<size_t>(s) + 1] = cumulative_[static_cast<size_t>(s)] + glm::length(b - a);
     }
 }
@@ -61,13 +66,13 @@ int PathMover::SegmentAt(float d) const {
 }
 
 Vec3 PathMover::PointAt(float d) const {
-    if (waypoints.empty()) return transform().position();
-    if (SegmentCount() == 0) return waypoints.front();
+    if (waypoints_.empty()) return transform().position();
+    if (SegmentCount() == 0) return waypoints_.front();
     d = Wrap(d);
     int s = SegmentAt(d);
-    size_t n = waypoints.size();
-    const Vec3& a = waypoints[static_cast<size_t>(s)];
-    const Vec3& b = waypoints[(static_cast<size_t>(s) + 1) % n];
+    size_t n = waypoints_.size();
+    const Vec3& a = waypoints_[static_cast<size_t>(s)];
+    const Vec3& b = waypoints_[(static_cast<size_t>(s) + 1) % n];
     float len = cumulative_[static_cast<size_t>(s) + 1] - cumulative_[static_cast<size_t>(s)];
     if (len <= 1e-6f) return a;
     return Lerp(a, b, (d - cumulative_[static_cast<size_t>(s)]) / len);
@@ -77,11 +82,11 @@ Vec3 PathMover::DirectionAt(float d) const {
     int segs = SegmentCount();
     if (segs == 0) return transform().forward();
     int s = SegmentAt(Wrap(d));
-    size_t n = waypoints.size();
+    size_t n = waypoints_.size();
     // A zero-length segment (a repeated waypoint) takes the direction of the next real one.
     for (int k = 0; k < segs; ++k) {
         size_t i = static_cast<size_t>((s + k) % segs);
-        Vec3 dir = waypoints[(i + 1) % n] - waypoints[i];
+        Vec3 dir = waypoints_[(i + 1) % n] - waypoints_[i];
         if (glm::length(dir) > 1e-6f) return glm::normalize(dir);
     }
     return transform().forward();
@@ -89,7 +94,7 @@ Vec3 PathMover::DirectionAt(float d) const {
 
 int PathMover::TargetWaypoint() const {
     if (SegmentCount() == 0) return 0;
-    return static_cast<int>((static_cast<size_t>(SegmentAt(Wrap(distance_))) + 1) % waypoints.size());
+    return static_cast<int>((static_cast<size_t>(SegmentAt(Wrap(distance_))) + 1) % waypoints_.size());
 }
 
 void PathMover::SetDistance(float d) {
@@ -134,7 +139,7 @@ void PathMover::Advance(float dt) {
 
 void PathMover::Place(bool snapRotation) {
     if (SegmentCount() == 0) {
-        if (!waypoints.empty()) transform().SetPosition(waypoints.front());
+        if (!waypoints_.empty()) transform().SetPosition(waypoints_.front());
         return;
     }
     transform().SetPosition(PointAt(distance_));

@@ -14,7 +14,6 @@ namespace engine {
 class PathMover final : public Component {
     WW_COMPONENT(PathMover)
 public:
-    std::vector<Vec3> waypoints;  // world positions, in travel order
     float speed = 5.0f;           // metres per second along the path
     bool loop = true;             // after the last waypoint, drive on to the first
     bool faceDirection = true;    // turn the object to look along the path (yaw and pitch)
@@ -23,6 +22,11 @@ public:
     bool moveInFixedStep = true;  // false: move every frame with the frame's scaled time
     bool playOnStart = true;
     Event<> onPathEnd;            // a non-looping path reached its last waypoint
+
+    // World positions, in travel order. Set as a whole, so the arc lengths are worked out once
+    // per change and a frame's cost does not grow with the path's length.
+    void SetWaypoints(std::vector<Vec3> points);
+    const std::vector<Vec3>& waypoints() const { return waypoints_; }
 
     void Start() override;
     void FixedUpdate() override;
@@ -56,9 +60,10 @@ private:
     bool paused_ = false;
     bool finished_ = false;
     bool placed_ = false;
-    // Cumulative lengths, rebuilt when the waypoint list changes.
+    std::vector<Vec3> waypoints_;
+    // Cumulative lengths, rebuilt when the waypoints or the loop flag change.
     mutable std::vector<float> cumulative_;
-    mutable std::vector<Vec3> builtFrom_;
+    mutable bool built_ = false;
     mutable bool builtLoop_ = false;
 };
 

@@ -195,6 +195,15 @@ struct WebService::Worker {
         finished.push_back({t.job.id, t.job.state, t.job.method, t.job.url, std::move(r), abandoned});
     }
 
+    // A redirect was followed, or one was on offer when the transfer stopped.
+    static bool Redirected(Transfer& t) {
+        long count = 0;
+        char* next = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &count);
+        curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &next);
+        return count > 0 || next != nullptr;
+    }
+
     WebResult Outcome(Transfer& t, CURLcode code) {
         WebResult r;
         long status = 0;
@@ -216,8 +225,10 @@ struct WebService::Worker {
             r.error = "no answer within " + SecondsText(lim.timeLimitSeconds);
         else if (code == CURLE_TOO_MANY_REDIRECTS)
             r.error = fmt::format("more than {} redirects", lim.maxRedirects);
-        else if (code == CURLE_UNSUPPORTED_PROTOCOL)
+        else if (code == CURLE_UNSUPPORTED_PROTOCOL && Redirected(t))
             r.error = "redirected to an address that is not http or https";
+        else if (code == CURLE_UNSUPPORTED_PROTOCOL && std::string_view(t.errbuf).find("HTTP/0.9") != std::string_view::npos)
+            r.error = "reply without an HTTP status line";
         else
             r.error = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(code));
         return r;

@@ -100,3 +100,20 @@ TEST_P(EveryCar, AutopilotCompletesTheHardestLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cars, EveryCar, ::testing::Values(1, 2, 3, 4));
+
+// A route that repeats a waypoint (a zero-length segment) keeps the corner beside it.
+TEST(AutopilotRoute, RepeatedWaypointsKeepTheirCorners) {
+    using engine::Vec3;
+    const std::vector<Vec3> plain{{0, 0, 0}, {0, 0, 30}, {30, 0, 30}, {30, 0, 60}};
+    const std::vector<std::vector<Vec3>> repeated{
+        {{0, 0, 0}, {0, 0, 30}, {0, 0, 30}, {30, 0, 30}, {30, 0, 60}},
+        {{0, 0, 0}, {0, 0, 0}, {0, 0, 30}, {30, 0, 30}, {30, 0, 30}, {30, 0, 30}, {30, 0, 60}, {30, 0, 60}},
+    };
+    const auto want = wrenchway::RoundCorners(plain, 6.0f);
+    ASSERT_GT(want.size(), plain.size());  // both corners were rounded
+    for (const auto& route : repeated) {
+        const auto got = wrenchway::RoundCorners(route, 6.0f);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_LT(glm::length(got[i] - want[i]), 1e-4f) << i;
+    }
+}

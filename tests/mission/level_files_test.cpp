@@ -104,15 +104,20 @@ TEST(LevelFiles, MissingOrBrokenFileFallsBackToTheBuiltInLayout) {
     fs::path dir = fs::temp_directory_path() / "ww_levels_fallback";
     fs::create_directories(dir);
     std::ofstream(dir / "mode2_level04.json") << "[1, 2";
+    fs::create_directories(dir / "mode1_level05.json");
     SetLevelDirectory(dir.string());
     engine::log::Capture cap;
     LevelData broken = LoadLevel(2, 4);
     LevelData missing = LoadLevel(3, 9);
+    LevelData folder = LoadLevel(1, 5);
     SetLevelDirectory("");
     fs::remove_all(dir);
 
     EXPECT_TRUE(cap.Contains("level file rejected: mode2_level04.json: (document): is not valid JSON"));
     EXPECT_TRUE(cap.Contains("mode3_level09.json cannot be read"));
+    EXPECT_TRUE(cap.Contains("mode1_level05.json is a folder, not a file"));
+    EXPECT_FALSE(cap.Contains("mode1_level05.json: (document)"));
+    EXPECT_EQ(folder.source, "generated");
     EXPECT_EQ(broken.source, "generated");
     EXPECT_EQ(broken.tasks, GenerateLevel(2, 4).tasks);
     EXPECT_EQ(missing.tasks, 5);

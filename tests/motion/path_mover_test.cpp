@@ -9,7 +9,7 @@ namespace {
 // A 10 x 10 square, driven counter-clockwise seen from above.
 PathMover* SquareMover(float speed, bool loop) {
     auto* m = CreateObject("car")->AddComponent<PathMover>();
-    m->waypoints = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
+    m->SetWaypoints({{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}});
     m->speed = speed;
     m->loop = loop;
     m->turnRate = 0;
@@ -39,6 +39,12 @@ TEST(PathMover, DrivesAtSpeedAroundCornersAndFacesTheWay) {
     Simulate(e, 6.0);  // 45 m in all: wrapped past the start
     ExpectNear(m->transform().position(), {5, 0, 0}, 0.02f);
     EXPECT_FALSE(m->finished());
+
+    // A new list (and a change of the loop flag) takes effect at once.
+    m->SetWaypoints({{0, 0, 0}, {30, 0, 0}});
+    EXPECT_FLOAT_EQ(m->PathLength(), 60.0f);
+    m->loop = false;
+    EXPECT_FLOAT_EQ(m->PathLength(), 30.0f);
 }
 
 TEST(PathMover, OpenPathStopsAtItsEndAndReportsOnce) {
@@ -81,9 +87,9 @@ TEST(PathMover, DegenerateWaypointListsDoNotMoveOrFail) {
     auto* none = CreateObject("none")->AddComponent<PathMover>();
     none->transform().localPosition = {3, 0, 3};
     auto* one = CreateObject("one")->AddComponent<PathMover>();
-    one->waypoints = {{1, 0, 1}};
+    one->SetWaypoints({{1, 0, 1}});
     auto* repeated = CreateObject("rep")->AddComponent<PathMover>();
-    repeated->waypoints = {{0, 0, 0}, {0, 0, 0}, {0, 0, 6}};
+    repeated->SetWaypoints({{0, 0, 0}, {0, 0, 0}, {0, 0, 6}});
     repeated->loop = false;
     repeated->speed = 3;
     Simulate(e, 1.0);

@@ -34,6 +34,7 @@ struct Response {
     std::vector<std::pair<std::string, std::string>> headers;
     bool noLength = false;  // body ends when the connection closes
     bool hang = false;      // read the request, never answer
+    bool raw = false;       // send `body` as the whole reply, without a status line or headers
 };
 
 class HttpServer {
@@ -159,6 +160,7 @@ private:
         for (auto& [k, v] : res.headers) out += k + ": " + v + "\r\n";
         if (!res.noLength) out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
         out += "\r\n" + res.body;
+        if (res.raw) out = res.body;
         for (size_t sent = 0; sent < out.size();) {
             ssize_t n = ::send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
             if (n <= 0) break;

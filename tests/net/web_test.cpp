@@ -26,6 +26,7 @@ Response Route(const net_test::Request& r) {
     if (p == "/toftp") return {302, "", {{"Location", "ftp://127.0.0.1/file"}}};
     if (p == "/tofile") return {302, "", {{"Location", "file:///etc/passwd"}}};
     if (p == "/slow") return {200, "", {}, false, true};
+    if (p == "/nostatus") return {0, "<AdsData><Banner>on</Banner></AdsData>", {}, false, false, true};
     if (p == "/echo") return {200, r.method + "|" + r.Header("Content-Type") + "|" + r.body};
     return {500, "?"};
 }
@@ -76,6 +77,7 @@ TEST(Web, OutcomesOfLoopbackRequests) {
         {"/toftp", false, 302, "", "not http or https"},
         {"/tofile", false, 302, "", "not http or https"},
         {"/slow", false, 0, "", "no answer within 0.5 s"},
+        {"/nostatus", false, 0, "", "reply without an HTTP status line"},
     };
     for (const Case& c : cases) {
         log::Capture cap;
