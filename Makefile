@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ARGS ?=
 
-.PHONY: play test build deps configure asan-test bench package clean promo-host
+.PHONY: play test build deps configure asan-test fuzz bench package clean promo-host
 
 deps:
 	@bash scripts/deps.sh
@@ -42,8 +42,12 @@ promo-host: build
 	@echo "Publisher host on http://127.0.0.1:$(PROMO_PORT)/ (Ctrl-C stops it)"
 	@cd $(BUILD)/promo-site && python3 -m http.server $(PROMO_PORT) --bind 127.0.0.1
 
+# The libFuzzer targets (fuzz/), each run for FUZZ_SECONDS (default 30).
+fuzz: deps
+	@JOBS=$(JOBS) bash scripts/fuzz.sh
+
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz

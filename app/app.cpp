@@ -73,12 +73,6 @@ CLI::Validator PositiveSeconds() {
         "SECONDS>0");
 }
 
-double PeakRssMb() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
-
 // False when the report was asked for and could not be written.
 bool WriteReport(const AppOptions& opt, const RunResult& r) {
     if (opt.reportFile.empty()) return true;
@@ -87,7 +81,7 @@ bool WriteReport(const AppOptions& opt, const RunResult& r) {
     j["simulated_seconds"] = r.simulatedSeconds;
     j["wall_seconds"] = r.wallSeconds;
     j["scenes"] = r.scenes;
-    j["peak_rss_mb"] = PeakRssMb();
+    j["peak_rss_mb"] = engine::Platform::PeakMemoryMb();
     j["exit_reason"] = r.exitReason;
     std::ofstream out(opt.reportFile);
     if (out) out << j.dump(2) << '\n';

@@ -14,6 +14,7 @@
 #include "engine/input/input.h"
 #include "engine/motion/path_mover.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/platform.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui.h"
 #include "game/core/constants.h"
@@ -421,6 +422,7 @@ void Autopilot::Finish(const std::string& outcome) {
         r.tasks = driver_->level ? std::clamp(hud->counterOfTaskDone, 0, driver_->level->tasks) : hud->counterOfTaskDone;
     r.simulated_seconds = Engine::Current().realtimeSinceStartup() - missionStart_;
     r.cash_after = Constants::GetTotalCash();
+    r.peak_rss_mb = Platform::PeakMemoryMb();
     LogInfo("autopilot: mode {} level {} {} (rings {}, stars {}, tasks {}, {:.1f} s)", r.mode, r.level, r.outcome,
             r.rings, r.stars, r.tasks, r.simulated_seconds);
     results_.push_back(r);
@@ -615,7 +617,8 @@ nlohmann::json Autopilot::Report() const {
                         {"stars", r.stars},
                         {"tasks", r.tasks},
                         {"simulated_seconds", r.simulated_seconds},
-                        {"cash_after", r.cash_after}});
+                        {"cash_after", r.cash_after},
+                        {"peak_rss_mb", r.peak_rss_mb}});
     nlohmann::json report{{"missions", list}};
     if (stuck()) report["waiting_for"] = waitingFor_;
     return report;

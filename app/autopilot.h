@@ -27,6 +27,7 @@ struct MissionResult {
     int tasks = 0;        // tasks finished
     double simulated_seconds = 0;
     int cash_after = 0;
+    double peak_rss_mb = 0;  // the process's peak memory when the mission ended
 };
 
 struct AutopilotOptions {
@@ -66,7 +67,7 @@ public:
     const std::string& waitingFor() const { return waitingFor_; }
     const std::vector<MissionResult>& missions() const { return results_; }
     // {"missions": [{"mode", "level", "outcome", "rings", "stars", "tasks", "simulated_seconds",
-    //   "cash_after"}, ...]}, plus "waiting_for" when stuck
+    //   "cash_after", "peak_rss_mb"}, ...]}, plus "waiting_for" when stuck
     nlohmann::json Report() const;
 
     void OnInput() override;

@@ -10,6 +10,7 @@ PKGS=(
   libfmt-dev xvfb xauth sox
   libcpp-httplib-dev python3
   desktop-file-utils appstream dpkg-dev
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,5 +1,7 @@
 #include "engine/platform/platform.h"
 
+#include <sys/resource.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -116,6 +118,12 @@ std::filesystem::path Platform::DefaultDataDir() {
 }
 
 void Platform::SetDataDirOverride(std::filesystem::path dir) { State().dataDirOverride = std::move(dir); }
+
+double Platform::PeakMemoryMb() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
 
 std::filesystem::path Platform::ChosenDataDir() {
     return State().dataDirOverride.empty() ? DefaultDataDir() : State().dataDirOverride;

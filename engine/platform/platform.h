@@ -39,6 +39,9 @@ public:
     // The override if set, else the default location; not created (for read-only inspection).
     static std::filesystem::path ChosenDataDir();
 
+    // The most memory this process has held at once so far (resident set), in MiB.
+    static double PeakMemoryMb();
+
     // The folder of the running executable; empty when the system does not say.
     static std::filesystem::path ExecutableDir();
 };

@@ -84,7 +84,9 @@ TEST(KillTest, RandomKillsDuringMenuAutoplayNeverLoseOrBreakProgress) {
                 const int stars = store->GetInt(Key("MissionModeStars_", mode, level));
                 ASSERT_GE(stars, 0);
                 ASSERT_LE(stars, 3);
-                if (stars > 0) ASSERT_LE(level, unlocked) << "stars on a locked level " << mode << "/" << level;
+                if (stars > 0) {
+                    ASSERT_LE(level, unlocked) << "stars on a locked level " << mode << "/" << level;
+                }
             }
         }
     }

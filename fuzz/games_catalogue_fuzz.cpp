@@ -1,0 +1,8 @@
+// The remote games catalogue document.
+#include "fuzz/fuzz_input.h"
+#include "game/promo/more_games_document.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    (void)ReadGamesCatalogue(fuzz::Text(data, size));
+    return 0;
+}
