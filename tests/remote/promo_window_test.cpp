@@ -18,6 +18,7 @@
 #include "engine/ads/house_ads.h"
 #include "engine/platform/wall_clock.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/navigation.h"
 #include "engine/ui/ui.h"
 #include "game/core/process_state.h"
 #include "game/promo/load_assets.h"
@@ -148,6 +149,16 @@ TEST_P(PromoWindow, StripCatalogueAndInterstitialFromTheLocalHost) {
         }
         eng.Frame();
     };
+    // Every control of the screen on top (under `root`) lies inside the window and takes a tap.
+    auto allReachable = [&](const std::string& root, size_t atLeast) {
+        size_t seen = 0;
+        for (const ControlView& c : UsableControls(UIEventSystem::Of(eng))) {
+            if (c.path.find(root) == std::string::npos) continue;
+            ++seen;
+            EXPECT_TRUE(c.onScreen && c.reachable) << c.path;
+        }
+        EXPECT_GE(seen, atLeast) << root;
+    };
     auto picture = [&](const std::string& file) {
         const std::string suffix = shape.pictures ? "" : "_" + std::to_string(shape.width) + "x" + std::to_string(shape.height);
         const std::string png = render_test::OutPath(file + suffix + ".png");
@@ -161,6 +172,7 @@ TEST_P(PromoWindow, StripCatalogueAndInterstitialFromTheLocalHost) {
     EXPECT_LE(shown.size(), 3u);
     for (auto* e : shown) EXPECT_NE(e->gameObject().name, "Wrenchway");
     onScreenClearOfBanner("MoreGamesStrip");
+    allReachable("MoreGamesStrip", shown.size());
     onScreenClearOfBanner("MoreGamesButton");
     onScreenClearOfBanner("FeaturedGameButton");
     picture("more_games_strip");
@@ -180,6 +192,7 @@ TEST_P(PromoWindow, StripCatalogueAndInterstitialFromTheLocalHost) {
     EXPECT_TRUE(panel->LargeImage[2]->activeSelf());
     EXPECT_FALSE(panel->LargeImage[0]->activeSelf());
     onScreenClearOfBanner("CatalogueWindow");
+    allReachable("GamesCataloguePanel", 8);  // six thumbnails, the shown picture, close
     picture("games_catalogue");
     tap("LargeImage3");
     EXPECT_EQ(Platform::OpenedURLs().back(), "https://store.korbel.example/games/skyline-sprint");
@@ -195,6 +208,7 @@ TEST_P(PromoWindow, StripCatalogueAndInterstitialFromTheLocalHost) {
     EXPECT_NE(featured->title->text, "");
     EXPECT_NE(featured->title->text, "Wrenchway");
     onScreenClearOfBanner("FeaturedCard");
+    allReachable("InterstitialBottom", 2);  // download and exit
     picture("more_games_interstitial");
     tap("FeaturedDownloadButton");
     EXPECT_EQ(Platform::OpenedURLs().back(), featured->myData->downnloadLink);
