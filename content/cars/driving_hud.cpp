@@ -128,7 +128,7 @@ DrivingHud BuildDrivingHud(GameObject* canvas, VehicleCamera* camera) {
     rt->anchorMax = {1, 1};
     rt->sizeDelta = {0, 0};
     hud.root = root;
-    MarkNoFocus(root);  // the keys and the arrows drive the car already
+    MarkNoFocus(root, true);  // the keys and the arrows drive the car already; Space is the handbrake
     Ref<VehicleCamera> cam(camera);
 
     // Bottom row, measured from the bottom centre (the backward pedal's two places are on it).

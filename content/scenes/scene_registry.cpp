@@ -93,7 +93,9 @@ engine::GameObject* Pin(engine::GameObject* obj, engine::Vec2 at) {
 
 void MarkBack(engine::Button* button) { button->gameObject().AddComponent<engine::NavigationBack>(); }
 void MarkDefault(engine::Button* button) { button->gameObject().AddComponent<engine::NavigationDefault>(); }
-void MarkNoFocus(engine::GameObject* obj) { obj->AddComponent<engine::NavigationSkip>(); }
+void MarkNoFocus(engine::GameObject* obj, bool ownsSpace) {
+    obj->AddComponent<engine::NavigationSkip>()->ownsSpace = ownsSpace;
+}
 
 void Stretch(engine::GameObject* obj) {
     auto* rt = obj->GetComponent<engine::RectTransform>();

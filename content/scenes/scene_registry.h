@@ -41,8 +41,9 @@ engine::GameObject* Pin(engine::GameObject* obj, engine::Vec2 at);
 void MarkBack(engine::Button* button);
 // The keyboard focus starts on this button when its screen shows.
 void MarkDefault(engine::Button* button);
-// Buttons at or under `obj` are never focused by the arrow keys (driving keys).
-void MarkNoFocus(engine::GameObject* obj);
+// Buttons at or under `obj` are never focused by the arrow keys (driving keys). With `ownsSpace`
+// Space works them (the handbrake) and does not press the focused button while they show.
+void MarkNoFocus(engine::GameObject* obj, bool ownsSpace = false);
 template <class T>
 T* Pin(T* component, engine::Vec2 at) {
     Pin(&component->gameObject(), at);

@@ -60,6 +60,7 @@ std::vector<ControlView> UsableControls(const UIEventSystem& pointers) {
         v.onScreen = v.rect.xMin() >= -kSlack && v.rect.yMin() >= -kSlack && v.rect.xMax() <= screen.x + kSlack &&
                      v.rect.yMax() <= screen.y + kSlack;
         v.reachable = Reaches(pointers, b);
+        v.button = &b;
         out.push_back(std::move(v));
     });
     return out;
@@ -152,6 +153,15 @@ void MenuNavigation::PressBack() {
     }
 }
 
+bool MenuNavigation::SpaceTaken() const {
+    for (NavigationSkip* s : engine_.FindObjectsOfType<NavigationSkip>()) {
+        if (!s->ownsSpace || !s->isActiveAndEnabled()) continue;
+        for (Button* b : s->gameObject().GetComponentsInChildren<Button>())
+            if (Reachable(*b)) return true;
+    }
+    return false;
+}
+
 void MenuNavigation::OnInput() {
     if (Input::GetKeyDown(Key::Escape)) {
         PressBack();
@@ -159,7 +169,7 @@ void MenuNavigation::OnInput() {
     }
     const std::pair<Key, Vec2> moves[] = {
         {Key::UpArrow, {0, -1}}, {Key::DownArrow, {0, 1}}, {Key::LeftArrow, {-1, 0}}, {Key::RightArrow, {1, 0}}};
-    const bool press = Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::Space);
+    const bool press = Input::GetKeyDown(Key::Return) || (Input::GetKeyDown(Key::Space) && !SpaceTaken());
     Vec2 move{0, 0};
     for (auto& [key, dir] : moves)
         if (Input::GetKeyDown(key)) move = dir;

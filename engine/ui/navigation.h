@@ -28,6 +28,10 @@ class NavigationDefault final : public Component {
 // Space already work, and ads).
 class NavigationSkip final : public Component {
     WW_COMPONENT(NavigationSkip)
+public:
+    // Space works these controls (the handbrake): while one of them can be reached, Space does
+    // not press the focused button, only Return does.
+    bool ownsSpace = false;
 };
 
 // A control as a player meets it: its rectangle in window pixels, whether it lies wholly inside
@@ -38,6 +42,7 @@ struct ControlView {
     Rect rect;
     bool onScreen = false;
     bool reachable = false;
+    Button* button = nullptr;  // valid until objects change
 };
 // Every interactable button on an active object, in drawing order (bottom canvas first).
 std::vector<ControlView> UsableControls(const UIEventSystem& pointers);
@@ -61,6 +66,7 @@ private:
     void Move(Vec2 direction, const std::vector<Button*>& focusable);
     void PressBack();
     bool Reachable(Button& b) const;
+    bool SpaceTaken() const;
 
     Engine& engine_;
     Ref<Button> focus_;
