@@ -151,6 +151,8 @@ struct Autopilot::Driver {
     Ref<VehicleControl> control;
     Ref<Rigidbody> body;
     ScriptedInput* input = nullptr;
+    bool keyboard = false;
+    float keyAcc[3] = {0, 0, 0};  // throttle, brake, steering: what the keys still owe
 
     int leg = -1;
     Path path;
@@ -188,9 +190,33 @@ struct Autopilot::Driver {
         }
     }
 
+    // Keys are all or nothing: each is held on the frames that keep its average at the amount
+    // wanted (the car's steering and throttle smooth the rest).
+    bool Pulse(int which, float amount) {
+        keyAcc[which] += Clamp(amount, 0.0f, 1.0f);
+        if (keyAcc[which] < 0.5f) return false;
+        keyAcc[which] -= 1.0f;
+        return true;
+    }
+    void Keys(float throttle, float brake, float steer, bool hold) {
+        const bool gas = Pulse(0, throttle);
+        const bool back = !gas && Pulse(1, brake);
+        const bool turn = Pulse(2, std::fabs(steer));
+        input->SetKey(Key::W, gas);
+        input->SetKey(Key::S, back);
+        input->SetKey(Key::D, turn && steer > 0);
+        input->SetKey(Key::A, turn && steer < 0);
+        input->SetKey(Key::Space, hold);
+        lastSteer = steer;
+    }
+
     void Controls(float throttle, float brake, float steer, bool hold) {
         VehicleCamera* cam = camera.get();
         if (!cam) return;
+        if (keyboard && input) {
+            Keys(throttle, brake, steer, hold);
+            return;
+        }
         cam->CarAccelForward(throttle);
         cam->CarAccelBack(brake > 0 ? -brake : 0.0f);
         cam->CarHandBrake(hold);
@@ -339,7 +365,9 @@ struct Autopilot::Driver {
 
 // ---- the service ----
 
-Autopilot::Autopilot(AutopilotOptions options) : options_(std::move(options)), driver_(std::make_unique<Driver>()) {}
+Autopilot::Autopilot(AutopilotOptions options) : options_(std::move(options)), driver_(std::make_unique<Driver>()) {
+    driver_->keyboard = options_.keyboard;
+}
 Autopilot::~Autopilot() = default;
 
 Autopilot& StartAutopilot(Engine& engine, int mode, int level) {
@@ -512,6 +540,11 @@ void Autopilot::OnInput() {
                 pendingOutcome_ = "timeout";
             } else {
                 CloseSteeringPopup();
+                // Nobody drives a paused game (and Space would press the pause panel's button).
+                if (Time::timeScale() == 0) {
+                    driver_->Controls(0, 0, 0, false);
+                    return;
+                }
                 driver_->Drive();
                 return;
             }

@@ -47,6 +47,9 @@ struct AutopilotOptions {
     // `resultSeconds` (real time) before it is left.
     bool attract = false;
     double resultSeconds = 4;
+    // Drive with the keyboard (W/S, A/D, Space) as a keyboard player does, not the on-screen
+    // controls; needs the scripted input and the buttons steering mode.
+    bool keyboard = false;
 };
 
 class Autopilot;
