@@ -237,9 +237,9 @@ void AnalyticsService::LoadUnsent() {
             ++bad;
         }
     }
-    in.close();
-    std::error_code ec;
-    std::filesystem::remove(unsentFile_, ec);
+    // The file stays until they are sent (rewritten after each sent batch), so a crash before
+    // then loses none of them.
+    unsentOnDisk_ = true;
     LogInfo("analytics: {} events the last run could not send are queued", queued);
     if (bad) LogWarning("analytics: {} unreadable lines of {} skipped", bad, unsentFile_.string());
 }
@@ -251,6 +251,7 @@ void AnalyticsService::SaveUnsent() {
     const size_t n = queue_.size() + inFlightBatch_.size();
     if (n == 0) {
         std::filesystem::remove(unsentFile_, ec);
+        unsentOnDisk_ = false;
         return;
     }
     std::filesystem::path tmp = unsentFile_;
@@ -356,9 +357,11 @@ void AnalyticsService::OnAnimate(float) {
             queue_.insert(queue_.begin(), std::make_move_iterator(inFlightBatch_.begin()),
                           std::make_move_iterator(inFlightBatch_.end()));
         }
+        const bool sent = r.ok;
         inFlightBatch_.clear();
         inFlight_ = WebRequest();
         TrimQueue();
+        if (sent && unsentOnDisk_) SaveUnsent();
     }
 
     if (queue_.empty() || now < nextAttemptAt_) return;

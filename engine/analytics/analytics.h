@@ -19,7 +19,8 @@
 // A failed batch goes back to the front of the queue and is retried with exponential back-off.
 // The queue is bounded; on overflow the oldest events go, with one log line per overflow spell.
 // Only Flush, at exit, waits for the network (bounded); what it cannot send is kept in
-// <data folder>/analytics_unsent.jsonl and queued again by the next Init.
+// <data folder>/analytics_unsent.jsonl and queued again by the next Init; the file is rewritten
+// after each batch sent from then on and goes once they are all sent.
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -142,6 +143,7 @@ private:
     std::string installId_;
     std::filesystem::path unsentFile_;
     bool unsentSaved_ = false;  // Flush already kept what was left
+    bool unsentOnDisk_ = false; // the unsent file holds events not yet sent
     std::mt19937_64 rng_{std::random_device{}()};
     AnalyticsUploadSettings upload_;
     WebService* web_ = nullptr;

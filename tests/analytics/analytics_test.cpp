@@ -307,6 +307,7 @@ TEST_F(UploadFixture, ExitSendsTheLastEventsAndKeepsWhatCannotGoForTheNextStart)
         auto* svc = engine.AddService(std::make_unique<AnalyticsService>());
         svc->SetUploadSettings({1000, 50, 0.0, 0.1, 300});
         svc->Init(run.path(), next.Url(), kKey);
+        EXPECT_TRUE(std::filesystem::exists(unsentFile));  // kept until they are sent
         svc->LogEvent("Start");
         ASSERT_TRUE(net_test::PumpUntil(engine, [&] { return svc->queuedForUpload() == 0; }));
         std::vector<std::string> sentNames, sentIds;
