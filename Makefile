@@ -22,11 +22,13 @@ play: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-# The sanitizer build (address + undefined behaviour) and its tests.
+# The sanitizer build (address + undefined behaviour) and its tests. The sweep of every level
+# with every other car checks driving outcomes, not memory: the Release run covers it, and here it
+# would cost more than the rest of the sanitizer tests together.
 asan-test: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DWW_SANITIZE=ON -DWW_BENCH=OFF >/dev/null
 	@cmake --build build-asan -j$(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j$(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j$(JOBS) -E '^Cars/EveryLevelEveryCar\.'
 
 # A Debian package of the installed layout: $(BUILD)/wrenchway_<version>_<arch>.deb
 package: build
