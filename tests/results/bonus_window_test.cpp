@@ -45,8 +45,8 @@ protected:
         if (mustBeThere) ADD_FAILURE() << "no active " << name;
         return nullptr;
     }
-    // A finger down on the button's centre and up again, through the pointer service: only the
-    // topmost thing under the finger gets it.
+    // The mouse pressed and released on the button's centre, as real window events: only the
+    // topmost thing under the pointer gets it.
     bool Tap(const std::string& name) {
         GameObject* obj = Obj(name);
         if (!obj) return false;
@@ -56,9 +56,13 @@ protected:
             ADD_FAILURE() << name << " is covered at " << at.x << ", " << at.y;
             return false;
         }
-        ui.FeedPointers({{5, at, true}});
+        const Window& window = eng->FindService<Renderer>()->window();
+        render_test::PushMouse(window, SDL_MOUSEMOTION, at);
+        render_test::PushMouse(window, SDL_MOUSEBUTTONDOWN, at);
         eng->Frame();
-        ui.FeedPointers({{5, at, false}});
+        eng->Frame();
+        render_test::PushMouse(window, SDL_MOUSEBUTTONUP, at);
+        eng->Frame();
         eng->Frame();
         return true;
     }
