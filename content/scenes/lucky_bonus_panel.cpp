@@ -106,6 +106,8 @@ void BuildLuckyLevelBonus(GameObject* levelCompletePanel) {
     panel->ref_drawBtn = draw;
     On(draw, obj, [](GameStatePanel& p) { p.showRewardPOP(); });
     On(close, obj, [](GameStatePanel& p) { p.disableCongratsPanel(); });
+    MarkBack(close);
+    MarkDefault(draw);
     panel->ref_congratsPanel = prize;
     prize->SetActive(false);
 }

@@ -2,6 +2,8 @@
 #include <set>
 
 #include "content/tables/tables.h"
+#include "engine/input/input.h"
+#include "engine/ui/navigation.h"
 #include "game/core/constants.h"
 #include "game/menu/game_state_panel.h"
 #include "game/mission/level_complete_ui.h"
@@ -118,6 +120,26 @@ TEST_F(LuckyBonus, LeavingBeforeCloseOrInAnotherModeNeverPaysAgain) {
         expected += panels.levelComplete->GetComponent<LevelCompleteUI>()->totalBonus;
         EXPECT_EQ(Constants::GetTotalCash(), expected) << "only the level's own bonuses";
     }
+}
+
+// From the keyboard: the prize panel's focus starts on Draw, Return draws, Escape closes.
+TEST_F(LuckyBonus, ReturnDrawsAndEscapeCloses) {
+    engine::ScriptedInput& keys = engine::InputService::InstallScripted(eng);
+    engine::MenuNavigation::Of(eng);
+    auto tap = [&](engine::Key k) {
+        keys.SetKey(k, true);
+        Frames(1);
+        keys.SetKey(k, false);
+        Frames(1);
+    };
+    Clear(6);
+    ASSERT_TRUE(Tap("LuckyLevelStrip/LuckyBonusButton"));
+    Frames(2);
+    tap(engine::Key::Return);
+    EXPECT_EQ(Prefs::GetInt(PrefKeys::LuckyLevelStatus(1)), 1);
+    tap(engine::Key::Escape);
+    EXPECT_FALSE(PrizeOpen());
+    EXPECT_EQ(Offer(), "On Level: 9");
 }
 
 TEST_F(LuckyBonus, ClosingWithoutADrawKeepsTheBonusOnOffer) {
