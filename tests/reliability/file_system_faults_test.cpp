@@ -17,6 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Missions under the sanitizers run about ten times slower: those builds play fewer of them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPlayed = 1, kReadOnlyMissions = 3;
+#else
+constexpr int kPlayed = 2, kReadOnlyMissions = 12;
+#endif
+
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -26,7 +33,7 @@ int Count(const std::string& text, const std::string& what) {
 class FileSystemFaults : public ::testing::Test {
 protected:
     // Plays two missions into `data` and returns the dump of what is stored.
-    nlohmann::json PlaySome(const fs::path& data, int missions = 2) {
+    nlohmann::json PlaySome(const fs::path& data, int missions = kPlayed) {
         const auto r = Run(data, {"--autoplay", "--missions", std::to_string(missions)});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return Dump(data);
@@ -52,13 +59,14 @@ TEST_F(FileSystemFaults, AReadOnlyDataFolderPlaysOnAndKeepsTheSave) {
     prefs_test::ReadOnlyDir ro(data);
     if (!ro.ok()) GTEST_SKIP() << "cannot make a folder read-only here";
 
-    const auto r = Run(data, {"--autoplay", "--missions", "12", "--report", (dir / "r.json").string()});
+    const auto r = Run(data, {"--autoplay", "--missions", std::to_string(kReadOnlyMissions), "--report",
+                              (dir / "r.json").string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const auto report = nlohmann::json::parse(ReadBytes(dir / "r.json"));
-    ASSERT_EQ(report["missions"].size(), 12u);
+    ASSERT_EQ(report["missions"].size(), size_t(kReadOnlyMissions));
     EXPECT_EQ(report["missions"][0]["outcome"], "complete");
-    // The first mission starts from the stored progress: level 3 of mode 1 after two played.
-    EXPECT_EQ(report["missions"][0]["level"], 3);
+    // The first mission starts from the stored progress: the level after those played.
+    EXPECT_EQ(report["missions"][0]["level"], kPlayed + 1);
     EXPECT_EQ(Count(r.err, "the save folder is read-only"), 1) << r.err;
     EXPECT_EQ(Count(r.err, "cannot save"), 0) << "no flood";
     EXPECT_EQ(Dump(data), before);
@@ -83,7 +91,7 @@ TEST_F(FileSystemFaults, AFullDiskPlaysOnAndSavesOnceThereIsRoomAgain) {
         while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
         }
     }
-    const auto r = Run(data, {"--autoplay", "--missions", "2"});
+    const auto r = Run(data, {"--autoplay", "--missions", std::to_string(kPlayed)});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Count(r.err, "cannot save"), 1) << r.err;
     EXPECT_NE(r.err.find("the disk is full"), std::string::npos) << r.err;
