@@ -105,6 +105,7 @@ void Engine::BuildScene(int index) {
         LogError("building scene '{}' failed: {}", active_.name, e.what());
     }
     building_ = false;
+    startsMayBeReady_ = true;
     MergePending();
     // Awake (and OnEnable) of every active component of the new scene before any Start.
     std::vector<Component*> fresh;
@@ -224,6 +225,7 @@ void Engine::OnAttached(Component* c) {
 }
 
 void Engine::OnActivated(GameObject& obj) {
+    startsMayBeReady_ = true;
     if (building_) return;
     for (size_t i = 0; i < obj.components_.size(); ++i) {
         Component* c = obj.components_[i].get();
@@ -251,6 +253,7 @@ void Engine::OnDeactivated(GameObject& obj) {
 }
 
 void Engine::EnableComponent(Component& c) {
+    startsMayBeReady_ = true;
     if (c.owner_->template_ || building_ || !c.owner_->activeInHierarchy_ || c.enabledState_) return;
     if (!c.awoken_) {
         c.awoken_ = true;
@@ -326,7 +329,7 @@ void Engine::DestroyNow(GameObject* obj) {
     if (obj->transform.parent_) std::erase(obj->transform.parent_->children_, &obj->transform);
     obj->transform.parent_ = nullptr;
     auto isOwned = [obj](Component* c) { return c->owner_ == obj; };
-    std::erase_if(live_, isOwned);
+    EraseLive(isOwned);
     std::erase_if(pending_, isOwned);
     ++listVersion_;
     std::erase_if(toStart_, isOwned);
@@ -352,7 +355,7 @@ void Engine::FlushDestroys() {
     if (!componentsDestroyed_) return;
     componentsDestroyed_ = false;
     const size_t before = live_.size() + pending_.size();
-    std::erase_if(live_, [](Component* c) { return c->destroyed(); });
+    EraseLive([](Component* c) { return c->destroyed(); });
     std::erase_if(pending_, [](Component* c) { return c->destroyed(); });
     if (live_.size() + pending_.size() != before) ++listVersion_;
     std::erase_if(toStart_, [](Component* c) { return c->destroyed(); });
@@ -500,22 +503,48 @@ void Engine::RunRoutines() {
 void Engine::MergePending() {
     if (pending_.empty()) return;
     ++listVersion_;
+    auto insertSorted = [](std::vector<Component*>& list, Component* c, int order) {
+        auto pos = std::upper_bound(list.begin(), list.end(), order,
+                                    [](int o, Component* x) { return o < x->ExecutionOrder(); });
+        list.insert(pos, c);
+    };
     for (Component* c : pending_) {
         if (c->destroyed()) continue;
         int order = c->ExecutionOrder();
-        auto pos = std::upper_bound(live_.begin(), live_.end(), order,
-                                    [](int o, Component* x) { return o < x->ExecutionOrder(); });
-        live_.insert(pos, c);
-        if (!c->started_) toStart_.push_back(c);
+        insertSorted(live_, c, order);
+        const uint8_t phases = c->Phases();
+        for (int p = 0; p < 3; ++p)
+            if (phases & (1 << p)) insertSorted(phase_[p], c, order);
+        if (!c->started_) {
+            toStart_.push_back(c);
+            startsMayBeReady_ = true;
+        }
     }
     pending_.clear();
+}
+
+template <class Pred>
+void Engine::EraseLive(Pred pred) {
+    std::erase_if(live_, pred);
+    for (auto& list : phase_) std::erase_if(list, pred);
+}
+
+void Engine::RunPhase(int phase, const char* what, void (Component::*call)()) {
+    // By index: a scene loaded from inside a callback replaces the list under the loop.
+    const std::vector<Component*>& list = phase_[phase];
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
+        if (!c->started_ || !c->isActiveAndEnabled()) continue;
+        Guard(*c, what, [&] { (c->*call)(); });
+    }
 }
 
 void Engine::RunStarts() {
     // Starting may add components; loop until nothing new is waiting.
     for (int guard = 0; guard < 8; ++guard) {
         MergePending();
-        if (toStart_.empty()) break;
+        if (toStart_.empty() || !startsMayBeReady_) break;
+        startsMayBeReady_ = false;
         // Most waiting components sit on inactive objects; without one ready there is no sorting.
         bool ready = false;
         for (Component* c : toStart_)
@@ -559,11 +588,7 @@ void Engine::RunFixedSteps() {
         ++steps;
         inFixed_ = true;
         MergePending();
-        for (size_t i = 0; i < live_.size(); ++i) {
-            Component* c = live_[i];
-            if (!c->started_ || !c->isActiveAndEnabled()) continue;
-            Guard(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
-        }
+        RunPhase(0, "FixedUpdate", &Component::FixedUpdate);
         for (size_t si = 0; si < services_.size(); ++si) services_[si]->OnFixedStep(fixedDeltaTime);
         inFixed_ = false;
     }
@@ -590,20 +615,12 @@ void Engine::Frame() {
     RunStarts();
     RunFixedSteps();
     RunStarts();
-    for (size_t i = 0; i < live_.size(); ++i) {
-        Component* c = live_[i];
-        if (!c->started_ || !c->isActiveAndEnabled()) continue;
-        Guard(*c, "Update", [&] { c->Update(); });
-    }
+    RunPhase(1, "Update", &Component::Update);
     RunInvokes();
     RunRoutines();
     for (size_t si = 0; si < services_.size(); ++si) services_[si]->OnAnimate(float(dt_ * timeScale_));
     MergePending();
-    for (size_t i = 0; i < live_.size(); ++i) {
-        Component* c = live_[i];
-        if (!c->started_ || !c->isActiveAndEnabled()) continue;
-        Guard(*c, "LateUpdate", [&] { c->LateUpdate(); });
-    }
+    RunPhase(2, "LateUpdate", &Component::LateUpdate);
     for (size_t si = 0; si < services_.size(); ++si) services_[si]->OnLateFrame();
     for (size_t si = 0; si < services_.size(); ++si) services_[si]->OnRender();
     FlushDestroys();

@@ -72,14 +72,14 @@ public:
     template <class T>
     T* FindObjectOfType() const {
         for (Component* c : OfType<T>())
-            if (Findable(*c)) return dynamic_cast<T*>(c);
+            if (Findable(*c)) return As<T>(c);
         return nullptr;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
         for (Component* c : OfType<T>())
-            if (Findable(*c)) out.push_back(dynamic_cast<T*>(c));
+            if (Findable(*c)) out.push_back(As<T>(c));
         return out;
     }
     GameObject* FindWithTag(std::string_view tag) const;
@@ -172,7 +172,7 @@ private:
             slot.items.clear();
             for (const auto* list : {&live_, &pending_})
                 for (Component* c : *list)
-                    if (dynamic_cast<T*>(c)) slot.items.push_back(c);
+                    if (As<T>(c)) slot.items.push_back(c);
             slot.version = listVersion_;
         }
         return slot.items;
@@ -181,6 +181,9 @@ private:
         return !c.destroyed() && !c.owner_->template_ && c.owner_->activeInHierarchy_;
     }
     void MergePending();
+    template <class Pred>
+    void EraseLive(Pred pred);
+    void RunPhase(int phase, const char* what, void (Component::*call)());
     void RunStarts();
     void RunFixedSteps();
     void RunInvokes();
@@ -205,8 +208,10 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> live_;     // sorted by execution order
+    std::vector<Component*> phase_[3]; // the part of live_ whose class overrides FixedUpdate, Update, LateUpdate
     std::vector<Component*> pending_;  // attached since the last merge
     std::vector<Component*> toStart_;  // merged but not yet started
+    bool startsMayBeReady_ = false;    // something was added, woken, enabled or activated since the last look
     uint64_t listVersion_ = 0;         // bumped whenever live_ or pending_ change
     bool componentsDestroyed_ = false; // Destroy(Component*) since the last flush
     mutable std::unordered_map<std::type_index, TypeSlot> typeCache_;

@@ -55,6 +55,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Vec3 ws = lossyScale();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = newParent;
+    ++hierarchyVersion_;
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
         SetPosition(wp);
@@ -144,7 +145,10 @@ void Component::SetEnabled(bool on) {
         owner_->engine_->DisableComponent(*this);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy_ && !destroyed(); }
+int NewComponentClassIndex() {
+    static int next = 0;
+    return next++;
+}
 
 void Component::Invoke(std::string_view method, float delay) { Engine::Current().ScheduleInvoke(this, method, delay); }
 bool Component::IsInvoking(std::string_view method) const { return Engine::Current().IsInvoking(this, method); }

@@ -1,9 +1,11 @@
 #pragma once
 // Objects, their transforms and the components that carry the game's behaviour.
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +21,12 @@ class Engine;
 class GameObject;
 class Collider;   // engine/physics
 struct Collision; // engine/physics
+
+// The per-frame phases a class overrides; the engine walks only the components that take part.
+enum PhaseBits : uint8_t { kPhaseFixedUpdate = 1, kPhaseUpdate = 2, kPhaseLateUpdate = 4 };
+
+// A dense number per component class, handed out on first use.
+int NewComponentClassIndex();
 
 // A named operation a class offers to Invoke and SendMessage.
 struct MethodEntry {
@@ -66,6 +74,8 @@ public:
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform& other) const;  // true for itself too
     void SetParent(Transform* newParent, bool worldPositionStays = true);
+    // Bumped by every SetParent anywhere: servers that cache who owns what re-resolve on a change.
+    static uint64_t hierarchyVersion() { return hierarchyVersion_; }
 
     Mat4 LocalMatrix() const;
     Mat4 LocalToWorldMatrix() const;
@@ -98,6 +108,7 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    static inline uint64_t hierarchyVersion_ = 0;
     GameObject* owner_ = nullptr;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -112,6 +123,8 @@ public:
 
     virtual const char* TypeName() const = 0;
     virtual std::unique_ptr<Component> CloneComponent() const = 0;
+    virtual int ClassIndex() const = 0;
+    virtual uint8_t Phases() const = 0;
     // Lower runs earlier in every phase (the level set-up declares a negative order).
     virtual int ExecutionOrder() const { return 0; }
     virtual std::span<const MethodEntry> Methods() const { return {}; }
@@ -138,6 +151,11 @@ public:
     bool isActiveAndEnabled() const;
     const LifeHandle& Life() const { return life_; }
     bool destroyed() const { return !life_->alive; }
+    // ClassIndex(), looked up once.
+    int classIndex() const {
+        if (classIndex_ < 0) classIndex_ = ClassIndex();
+        return classIndex_;
+    }
 
     // Runs the named operation of this component after `delay` seconds of scaled time.
     void Invoke(std::string_view method, float delay);
@@ -160,8 +178,37 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enabledState_ = false;  // OnEnable called without a matching OnDisable
+    mutable int classIndex_ = -1;
     LifeHandle life_;
 };
+
+namespace detail {
+// Whether each component class is a T: worked out once per class, then a table read.
+template <class T>
+struct ClassMatch {
+    static inline std::vector<int8_t> known;  // by class index: -1 not asked yet, 0 no, 1 yes
+};
+}  // namespace detail
+
+// The component as a T, or null; the same answer as dynamic_cast without its cost per call.
+template <class T>
+T* As(Component* c) {
+    using U = std::remove_const_t<T>;
+    if constexpr (std::is_same_v<U, Component>) {
+        return c;
+    } else {
+        if (!c) return nullptr;
+        auto& known = detail::ClassMatch<U>::known;
+        const size_t i = size_t(c->classIndex());
+        if (i >= known.size()) known.resize(i + 1, -1);
+        if (known[i] < 0) known[i] = dynamic_cast<U*>(c) ? 1 : 0;
+        return known[i] ? static_cast<U*>(c) : nullptr;
+    }
+}
+template <class T>
+const T* As(const Component* c) {
+    return As<std::remove_const_t<T>>(const_cast<Component*>(c));
+}
 
 // Every component class states its name once; the engine uses it for copies, logs and tables.
 #define WW_COMPONENT(T)                                                                      \
@@ -169,6 +216,16 @@ public:                                                                         
     const char* TypeName() const override { return #T; }                                     \
     std::unique_ptr<::engine::Component> CloneComponent() const override {                   \
         return std::make_unique<T>(*this);                                                   \
+    }                                                                                        \
+    int ClassIndex() const override {                                                        \
+        static const int index = ::engine::NewComponentClassIndex();                         \
+        return index;                                                                        \
+    }                                                                                        \
+    uint8_t Phases() const override {                                                        \
+        using Base = void (::engine::Component::*)();                                        \
+        return uint8_t((std::is_same_v<decltype(&T::FixedUpdate), Base> ? 0 : ::engine::kPhaseFixedUpdate) | \
+                       (std::is_same_v<decltype(&T::Update), Base> ? 0 : ::engine::kPhaseUpdate) |           \
+                       (std::is_same_v<decltype(&T::LateUpdate), Base> ? 0 : ::engine::kPhaseLateUpdate));  \
     }
 
 // Named operations for Invoke/SendMessage: WW_METHODS(WW_METHOD(UIManager, LevelComplete), ...)
@@ -213,14 +270,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
+            if (auto* t = As<T>(c.get()); t && !c->destroyed()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) out.push_back(t);
+            if (auto* t = As<T>(c.get()); t && !c->destroyed()) out.push_back(t);
         return out;
     }
     template <class T>
@@ -273,6 +330,9 @@ private:
 };
 
 inline Transform& Component::transform() const { return owner_->transform; }
+inline bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy_ && life_->alive;
+}
 template <class T> T* Component::GetComponent() const { return owner_->GetComponent<T>(); }
 template <class T> T* Component::GetComponentInChildren(bool inc) const { return owner_->GetComponentInChildren<T>(inc); }
 

@@ -164,7 +164,7 @@ void Renderer::Impl::RenderUi(int w, int h, float pixelRatio, RenderCounters& co
             RectMap map{corners[0] * scale, (corners[3] - corners[0]) * scale, (corners[1] - corners[0]) * scale};
             for (const auto& comp : obj->components()) {
                 if (comp->destroyed() || !comp->enabled()) continue;
-                if (auto* img = dynamic_cast<Image*>(comp.get())) {
+                if (auto* img = As<Image>(comp.get())) {
                     Color col = img->drawColor();
                     if (col.a <= 0) continue;
                     SpriteRef sp = resolve(img->activeSprite());
@@ -249,7 +249,7 @@ void Renderer::Impl::RenderUi(int w, int h, float pixelRatio, RenderCounters& co
                         }
                         ++counters.uiQuads;
                     }
-                } else if (auto* raw = dynamic_cast<RawImage*>(comp.get())) {
+                } else if (auto* raw = As<RawImage>(comp.get())) {
                     Color col = raw->drawColor();
                     if (col.a <= 0) continue;
                     UiSetTexture(raw->texture ? TextureFor(raw->texture) : white.tex);
@@ -260,7 +260,7 @@ void Renderer::Impl::RenderUi(int w, int h, float pixelRatio, RenderCounters& co
                         for (Vec2& q : uv) q = white.uv0;
                     UiQuad(p, uv, col, 0);
                     ++counters.uiQuads;
-                } else if (auto* text = dynamic_cast<Text*>(comp.get())) {
+                } else if (auto* text = As<Text>(comp.get())) {
                     Color col = text->drawColor();
                     if (col.a <= 0 || text->text.empty() || !font.loaded()) continue;
                     TextStyle style{float(text->fontSize), text->fontStyle, text->alignment, text->lineSpacing, text->wrap};

@@ -61,8 +61,8 @@ void Fire(Button& b, const char* what, const Event<>& ev) {
 bool IsRaycastTarget(const GameObject& obj) {
     for (auto& c : obj.components()) {
         if (c->destroyed() || !c->enabled()) continue;
-        if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->raycastTarget) return true;
-        if (dynamic_cast<const Button*>(c.get())) return true;
+        if (auto* g = As<Graphic>(c.get()); g && g->raycastTarget) return true;
+        if (As<Button>(c.get())) return true;
     }
     return false;
 }
