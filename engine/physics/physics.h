@@ -293,6 +293,7 @@ public:
                     int layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore);
     int bodyCount() const;      // registered Rigidbodies
     int colliderCount() const;  // registered colliders
+    uint64_t flushCount() const; // registration passes so far (one after each change, none on a quiet step)
 
     // Registration, called by the components.
     void Add(Collider& c);

@@ -286,6 +286,8 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodyRec>> objects;  // creation order
     uint64_t nextId = 1;
     bool dirty = false;
+    uint64_t hierarchySeen = 0;  // Transform::hierarchyVersion() at the last flush
+    uint64_t flushes = 0;
 
     std::vector<Pair> triggers;  // overlapping at the last step
     std::unordered_set<PairKey, PairHash> triggerSet;
@@ -324,6 +326,7 @@ struct PhysicsWorld::Impl {
         BodyRec* b = objects.back().get();
         b->kind = kind;
         b->id = nextId++;
+        b->rebuild = kind == BodyRec::Body;  // a static or trigger object is built once, in Place
         return b;
     }
     void DeleteObject(BodyRec* b) {
@@ -543,9 +546,14 @@ struct PhysicsWorld::Impl {
         body->clearForces();
     }
 
+    // Re-resolves which body every collider and wheel belongs to; runs only after a registration,
+    // an edit or a reparenting, never on a quiet step.
     void Flush() {
+        if (Transform::hierarchyVersion() != hierarchySeen) dirty = true;
         if (!dirty) return;
         dirty = false;
+        hierarchySeen = Transform::hierarchyVersion();
+        ++flushes;
         for (Rigidbody* rb : bodies)
             if (!rb->rec_.p) {
                 BodyRec* b = NewObject(BodyRec::Body);
@@ -985,6 +993,7 @@ void PhysicsWorld::SetGravity(const Vec3& g) {
 
 int PhysicsWorld::bodyCount() const { return int(impl_->bodies.size()); }
 int PhysicsWorld::colliderCount() const { return int(impl_->colliders.size()); }
+uint64_t PhysicsWorld::flushCount() const { return impl_->flushes; }
 
 void PhysicsWorld::Add(Collider& c) {
     if (c.rec_.p) return;
@@ -1053,7 +1062,7 @@ void PhysicsWorld::Remove(WheelCollider& w) {
 }
 
 Rigidbody* PhysicsWorld::BodyOf(const Collider& c) const {
-    if (c.rec_.p && !impl_->dirty) return c.rec_.p->rb;
+    if (c.rec_.p && !impl_->dirty && Transform::hierarchyVersion() == impl_->hierarchySeen) return c.rec_.p->rb;
     return impl_->OwnerBody(c.transform());
 }
 
@@ -1079,9 +1088,9 @@ void PhysicsWorld::WriteVelocity(Rigidbody& rb, const Vec3* v, const Vec3* w) {
 
 void PhysicsWorld::OnObjectDestroyed(GameObject& obj) {
     for (auto& c : obj.components()) {
-        if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->world_.p == this) Remove(*col);
-        else if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->world_.p == this) Remove(*rb);
-        else if (auto* w = dynamic_cast<WheelCollider*>(c.get()); w && w->world_.p == this) Remove(*w);
+        if (auto* col = As<Collider>(c.get()); col && col->world_.p == this) Remove(*col);
+        else if (auto* rb = As<Rigidbody>(c.get()); rb && rb->world_.p == this) Remove(*rb);
+        else if (auto* w = As<WheelCollider>(c.get()); w && w->world_.p == this) Remove(*w);
     }
 }
 

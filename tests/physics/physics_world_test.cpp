@@ -282,3 +282,30 @@ TEST(PhysicsWorld, SameInputsGiveTheSameTrajectory) {
     ASSERT_EQ(a.size(), b.size());
     EXPECT_TRUE(a == b);
 }
+
+// A quiet step re-registers nothing, even with static colliders and triggers under moving
+// parents; a reparenting is still noticed on the next step.
+TEST(PhysicsWorld, QuietStepsSkipRegistrationAndReparentingIsNoticed) {
+    Engine e;
+    Ground();
+    GameObject* carrier = CreateObject("Carrier");  // moved by code every frame, no body
+    for (int i = 0; i < 6; ++i) Box("Post" + std::to_string(i), {float(i) * 3, 1, 5}, {1, 2, 1}, i % 2 == 1, carrier);
+    GameObject* crate = Crate("Crate", {0, 0.5f, -5});
+    GameObject* loose = Box("Loose", {0, 0.5f, -8}, {1, 1, 1});
+    Frames(e, 5);
+    PhysicsWorld& w = PhysicsWorld::Get();
+    const uint64_t settled = w.flushCount();
+    for (int f = 0; f < 30; ++f) {
+        carrier->transform.localPosition.x = 0.01f * float(f);
+        e.Frame();
+    }
+    EXPECT_EQ(w.flushCount(), settled);
+
+    // Joined to the crate, the loose box becomes part of its body and rides along.
+    loose->transform.SetParent(&crate->transform);
+    e.Frame();
+    EXPECT_EQ(loose->GetComponent<BoxCollider>()->attachedRigidbody(), crate->GetComponent<Rigidbody>());
+    crate->GetComponent<Rigidbody>()->AddForce({0, 0, 2000}, ForceMode::Impulse);
+    Frames(e, 10);
+    EXPECT_GT(loose->transform.position().z, -7.0f);
+}
