@@ -1,6 +1,7 @@
 #include "engine/prefs/prefs.h"
 
 #include "engine/core/log.h"
+#include "engine/prefs/wal_checkpointer.h"
 
 #include <sqlite3.h>
 
@@ -8,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -250,6 +252,8 @@ std::unique_ptr<PrefStore> PrefStore::Open(const fs::path& file) {
     }
     if (result == Attach::Ok) {
         LogInfo("prefs: {} opened with {} keys", name, store->mirror_.size());
+        // Automatic checkpoints would run inside whichever write crosses the threshold.
+        if ((store->checkpointer_ = WalCheckpointer::Start(name))) sqlite3_wal_autocheckpoint(store->db_, 0);
         return store;
     }
 
@@ -284,6 +288,7 @@ PrefStore::~PrefStore() {
 }
 
 void PrefStore::Detach() {
+    checkpointer_.reset();
     for (sqlite3_stmt** s : {&upsert_, &keepOld_, &select_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
@@ -441,7 +446,10 @@ PrefStore::Attach PrefStore::AttachDatabase(const std::string& name, Access acce
 }
 
 bool PrefStore::Exec(const char* sql, std::string& err) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) {
+        if (checkpointer_ && std::strcmp(sql, "COMMIT") == 0) checkpointer_->Wrote();
+        return true;
+    }
     err = sqlite3_errmsg(db_);
     return false;
 }

@@ -20,6 +20,8 @@ struct sqlite3_stmt;
 
 namespace engine {
 
+class WalCheckpointer;
+
 // Kept for callers that still catch it; the store no longer raises it (refused writes are held).
 struct PrefsError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -130,6 +132,7 @@ private:
     Map mirror_;
     std::unordered_set<std::string> unsaved_;  // keys whose mirror value is not yet in the file
     std::string problem_;
+    std::unique_ptr<WalCheckpointer> checkpointer_;  // file stores: checkpoints off the caller's thread
     std::chrono::steady_clock::time_point nextRetry_{};
     mutable std::unordered_set<std::string> warned_;
 };

@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/prefs/prefs.h"
+#include "tests/prefs/prefs_test_util.h"
+
+using prefs_test::TempDir;
+
+// Writes land in the write-ahead log; the background checkpointer copies them into the main file
+// without the game asking. A copy of the main file alone (no -wal) then holds them.
+TEST(PrefStore, CommittedWritesReachTheMainFileWithoutTheCallerCheckpointing) {
+    engine::log::SetEcho(false);
+    TempDir dir;
+    auto store = engine::PrefStore::Open(dir / "prefs.sqlite3");
+    for (int i = 0; i < 50; ++i) store->SetInt("Key" + std::to_string(i), i);
+    store->SetString("SelectedVehicle", "van");
+
+    // The checkpoint runs shortly after the burst; copy only the main file once it has.
+    std::unique_ptr<engine::PrefStore> copy;
+    for (int tries = 0; tries < 100; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::error_code ec;
+        std::filesystem::remove_all(dir / "copy", ec);
+        std::filesystem::create_directories(dir / "copy");
+        std::filesystem::copy_file(dir / "prefs.sqlite3", dir / "copy" / "prefs.sqlite3");
+        copy = engine::PrefStore::Open(dir / "copy" / "prefs.sqlite3");
+        if (copy->GetString("SelectedVehicle") == "van") break;
+        copy.reset();
+    }
+    ASSERT_TRUE(copy) << "the main file never received the writes";
+    EXPECT_EQ(copy->GetInt("Key49", -1), 49);
+    EXPECT_EQ(store->GetInt("Key49", -1), 49);
+}
