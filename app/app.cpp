@@ -19,6 +19,7 @@
 #include "app/game_data.h"
 #include "app/options.h"
 #include "app/services_setup.h"
+#include "app/startup_times.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/analytics/analytics.h"
 #include "engine/core/engine.h"
@@ -224,6 +225,7 @@ int RunApp(int argc, char** argv) {
     }
 
     auto wallStart = std::chrono::steady_clock::now();
+    StartupTimes startup;
     RunResult result;
     result.exitReason = "frames";
     while (!eng.quitRequested()) {
@@ -235,8 +237,10 @@ int RunApp(int argc, char** argv) {
         // A headless run with no bound and no autopilot would never end: it plays ten seconds.
         if (opt.frames <= 0 && opt.seconds <= 0 && opt.headless && !autopilot && eng.frameCount() >= 600) break;
         eng.Frame();
+        startup.AfterFrame(eng);
     }
     if (eng.quitRequested()) result.exitReason = eng.quitReason();
+    result.extra["startup"] = startup.Report();
     result.frames = eng.frameCount();
     result.simulatedSeconds = eng.realtimeSinceStartup();
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -258,8 +262,11 @@ int RunApp(int argc, char** argv) {
             result.extra[key] = {{"p50", sum.p50}, {"p95", sum.p95}, {"p99", sum.p99}, {"mean", sum.mean},
                                  {"max", sum.max}, {"fps", sum.fps}, {"count", sum.count}};
         };
-        add("frame_ms_cpu", renderer->frameTimes().CpuSummary());
-        add("frame_ms_total", renderer->frameTimes().FrameSummary());
+        // frame_ms: present to present, what the player sees; frame_ms_cpu_main: the main thread's
+        // processor time per frame (waits on the driver excluded).
+        add("frame_ms", renderer->frameTimes().FrameSummary());
+        add("frame_ms_cpu_main", renderer->frameTimes().CpuSummary());
+        result.extra["fps"] = renderer->frameTimes().FrameSummary().fps;
         // What a player could press on the last frame, for testers: covered or cut-off controls show.
         nlohmann::json controls = nlohmann::json::array();
         for (const engine::ControlView& c : engine::UsableControls(engine::UIEventSystem::Of(eng)))

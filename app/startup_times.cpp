@@ -1,0 +1,47 @@
+#include "app/startup_times.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "content/scenes/scene_registry.h"
+#include "engine/core/engine.h"
+
+namespace wrenchway {
+
+namespace {
+// The process's start in seconds since boot, from /proc/self/stat (field 22, in clock ticks).
+double ProcessStartSinceBoot() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');  // the command name may hold spaces
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && rest >> field; ++i)
+        if (i == 22) return double(std::stoull(field)) / double(sysconf(_SC_CLK_TCK));
+    return -1;
+}
+}  // namespace
+
+double SecondsSinceProcessStart() {
+    static const double start = ProcessStartSinceBoot();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return start < 0 ? -1 : double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - start;
+}
+
+void StartupTimes::AfterFrame(const engine::Engine& eng) {
+    const std::string& scene = eng.activeScene().name;
+    if (splash_ < 0 && scene == content::kSplashScene) splash_ = SecondsSinceProcessStart();
+    if (menu_ < 0 && scene == content::kMainMenuScene) menu_ = SecondsSinceProcessStart();
+}
+
+nlohmann::json StartupTimes::Report() const {
+    auto value = [](double s) { return s < 0 ? nlohmann::json(nullptr) : nlohmann::json(s); };
+    return {{"first_splash_frame_s", value(splash_)}, {"first_menu_frame_s", value(menu_)}};
+}
+
+}  // namespace wrenchway
