@@ -103,15 +103,8 @@ bool UIEventSystem::Click(GameObject& obj) {
 
 GameObject* UIEventSystem::TopTarget(Vec2 screenPos) const {
     auto canvases = Canvas::InDrawOrder();
-    for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
-        auto list = (*c)->DrawList();
-        for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            GameObject* obj = *it;
-            if (!IsRaycastTarget(*obj)) continue;
-            auto* rt = obj->GetComponent<RectTransform>();
-            if (rt && rt->ContainsScreenPoint(screenPos)) return obj;
-        }
-    }
+    for (auto c = canvases.rbegin(); c != canvases.rend(); ++c)
+        if (GameObject* hit = (*c)->TopmostAt(screenPos, IsRaycastTarget)) return hit;
     return nullptr;
 }
 

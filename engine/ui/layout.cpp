@@ -120,13 +120,14 @@ Frame AreaFrame(const Canvas& c, const Canvas* root, Rect area) {
     return f;
 }
 
-Frame FrameOf(const GameObject& obj) {
-    const Canvas* root = nullptr;
-    if (IsRootCanvas(obj, root) || !obj.transform.parent()) {
-        const Canvas& c = root ? *root : DefaultCanvas();
-        return AreaFrame(c, root, c.area());
-    }
-    Frame pf = FrameOf(obj.transform.parent()->gameObject());
+Frame CanvasFrame(const Canvas* root) {
+    const Canvas& c = root ? *root : DefaultCanvas();
+    return AreaFrame(c, root, c.area());
+}
+
+// A child's frame from its parent's.
+Frame ChildFrame(const Frame& parentFrame, const GameObject& obj) {
+    Frame pf = parentFrame;
     if (const RectTransform* rt = obj.GetComponent<RectTransform>(); rt && rt->ignoreSafeArea)
         pf = AreaFrame(pf.canvas ? *pf.canvas : DefaultCanvas(), pf.canvas, WholeScreen());
     Frame f;
@@ -149,6 +150,12 @@ Frame FrameOf(const GameObject& obj) {
     return f;
 }
 
+Frame FrameOf(const GameObject& obj) {
+    const Canvas* root = nullptr;
+    if (IsRootCanvas(obj, root) || !obj.transform.parent()) return CanvasFrame(root);
+    return ChildFrame(FrameOf(obj.transform.parent()->gameObject()), obj);
+}
+
 float ScaleOf(const Frame& f) { return (f.canvas ? *f.canvas : DefaultCanvas()).scaleFactor(); }
 
 std::array<Vec2, 4> Corners(const Frame& f) {
@@ -163,6 +170,31 @@ Rect Bounds(const std::array<Vec2, 4>& c) {
     Vec2 lo = c[0], hi = c[0];
     for (auto& p : c) lo = glm::min(lo, p), hi = glm::max(hi, p);
     return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+bool FrameContains(const Frame& f, Vec2 screenPos) {
+    float s = ScaleOf(f);
+    if (!(s > 0)) return false;
+    Vec2 c{screenPos.x / s, (g_screen.y - screenPos.y) / s};
+    // Only the plane matters: invert the 2D part of the matrix.
+    const Mat4& m = f.toCanvas;
+    float a = m[0][0], b = m[1][0], cc = m[0][1], d = m[1][1];
+    float det = a * d - b * cc;
+    if (!(std::abs(det) > 1e-12f)) return false;  // flattened to a line
+    Vec2 q = c - Vec2(m[3][0], m[3][1]);
+    Vec2 local{(d * q.x - b * q.y) / det, (-cc * q.x + a * q.y) / det};
+    return f.rect.Contains(local);
+}
+
+// Depth first in drawing order, each frame from its parent's: the last hit is the topmost.
+void HitWalk(const GameObject& obj, const Frame& f, Vec2 screenPos, bool (*isTarget)(const GameObject&),
+             GameObject*& hit) {
+    if (isTarget(obj) && obj.GetComponent<RectTransform>() && FrameContains(f, screenPos))
+        hit = const_cast<GameObject*>(&obj);
+    for (Transform* ch : obj.transform.children()) {
+        const GameObject& child = ch->gameObject();
+        if (child.activeInHierarchy() && !child.destroyed()) HitWalk(child, ChildFrame(f, child), screenPos, isTarget, hit);
+    }
 }
 
 void Collect(GameObject& obj, std::vector<GameObject*>& out) {
@@ -209,6 +241,13 @@ std::vector<Canvas*> Canvas::InDrawOrder() {
     return out;
 }
 
+GameObject* Canvas::TopmostAt(Vec2 screenPos, bool (*isTarget)(const GameObject&)) const {
+    GameObject* hit = nullptr;
+    if (gameObject().activeInHierarchy() && !gameObject().destroyed())
+        HitWalk(gameObject(), CanvasFrame(this), screenPos, isTarget, hit);
+    return hit;
+}
+
 std::vector<GameObject*> Canvas::DrawList() const {
     std::vector<GameObject*> out;
     Collect(gameObject(), out);
@@ -251,20 +290,7 @@ Rect RectTransform::GetScreenRect() const {
     return {r.x * s, g_screen.y - r.yMax() * s, r.width * s, r.height * s};
 }
 
-bool RectTransform::ContainsScreenPoint(Vec2 screenPos) const {
-    Frame f = FrameOf(gameObject());
-    float s = ScaleOf(f);
-    if (!(s > 0)) return false;
-    Vec2 c{screenPos.x / s, (g_screen.y - screenPos.y) / s};
-    // Only the plane matters: invert the 2D part of the matrix.
-    const Mat4& m = f.toCanvas;
-    float a = m[0][0], b = m[1][0], cc = m[0][1], d = m[1][1];
-    float det = a * d - b * cc;
-    if (!(std::abs(det) > 1e-12f)) return false;  // flattened to a line
-    Vec2 q = c - Vec2(m[3][0], m[3][1]);
-    Vec2 local{(d * q.x - b * q.y) / det, (-cc * q.x + a * q.y) / det};
-    return f.rect.Contains(local);
-}
+bool RectTransform::ContainsScreenPoint(Vec2 screenPos) const { return FrameContains(FrameOf(gameObject()), screenPos); }
 
 Canvas* RectTransform::canvas() const {
     Canvas* found = nullptr;

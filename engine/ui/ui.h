@@ -114,6 +114,9 @@ public:
     // Active objects of this canvas tree in drawing order (parents before children, earlier
     // siblings before later ones); the canvas object itself first.
     std::vector<GameObject*> DrawList() const;
+    // The last object of DrawList() that passes `isTarget`, has a RectTransform and contains the
+    // point (window pixels): one walk, each rectangle worked out once from its parent's.
+    GameObject* TopmostAt(Vec2 screenPos, bool (*isTarget)(const GameObject&)) const;
 };
 
 // Layout rectangle of an interface object. The anchored position is the object's
