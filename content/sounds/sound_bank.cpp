@@ -29,9 +29,4 @@ engine::SoundBank BuildSoundBank() {
     return bank;
 }
 
-const engine::SoundBank& Bank() {
-    static const engine::SoundBank bank = BuildSoundBank();
-    return bank;
-}
-
 }  // namespace content::sounds

@@ -1,6 +1,8 @@
 #pragma once
-// The game's sound bank: every clip is synthesized at start-up by code in this folder
-// (nothing is stored on disk). Building it is deterministic and takes a fraction of a second.
+// The game's sound bank: every clip is synthesized by code in this folder (nothing ships on disk).
+// Building it is deterministic; the result is cached in $XDG_CACHE_HOME/wrenchway per synthesis
+// version, so later starts only read it.
+#include <filesystem>
 #include <span>
 
 #include "engine/audio/audio.h"
@@ -50,7 +52,14 @@ std::span<const ClipInfo> Catalogue();
 // Synthesizes the whole bank.
 engine::SoundBank BuildSoundBank();
 
-// The process's bank, built on first use and kept for the whole run.
+// The bank from `cacheFile` when that holds this version's bank, else synthesized and written
+// there (an empty path: synthesized, nothing written). A damaged file is logged and replaced.
+engine::SoundBank LoadOrBuildSoundBank(const std::filesystem::path& cacheFile);
+std::filesystem::path SoundCacheFile();  // empty when neither XDG_CACHE_HOME nor HOME is set
+
+// Starts reading or synthesizing the process's bank on a worker thread; call early at start-up.
+void StartLoadingBank();
+// The process's bank (waits for the worker if it is still busy), kept for the whole run.
 const engine::SoundBank& Bank();
 
 }  // namespace content::sounds

@@ -20,21 +20,27 @@ namespace engine {
 // Immutable sampled sound. Samples are floats in -1..1, interleaved when stereo.
 class AudioClip {
 public:
-    static std::shared_ptr<AudioClip> Create(std::string name, std::vector<float> samples,
+    // Samples in -1..1, interleaved; kept as 16-bit, the precision every output uses.
+    static std::shared_ptr<AudioClip> Create(std::string name, const std::vector<float>& samples,
                                              int sampleRate, int channels = 1);
+    static std::shared_ptr<AudioClip> FromPcm(std::string name, std::vector<int16_t> pcm, int sampleRate,
+                                              int channels = 1);
+    static int16_t ToPcm(float sample);
+    static constexpr float kPcmScale = 1.0f / 32767.0f;
 
     const std::string& name() const { return name_; }
     int sampleRate() const { return sampleRate_; }
     int channels() const { return channels_; }
-    const std::vector<float>& samples() const { return samples_; }
-    int64_t frames() const { return channels_ > 0 ? int64_t(samples_.size()) / channels_ : 0; }
+    const std::vector<int16_t>& pcm() const { return pcm_; }
+    std::vector<float> samples() const;  // a float copy, for analysis
+    int64_t frames() const { return channels_ > 0 ? int64_t(pcm_.size()) / channels_ : 0; }
     float length() const { return sampleRate_ > 0 ? float(double(frames()) / sampleRate_) : 0.0f; }
 
-    AudioClip(std::string name, std::vector<float> samples, int sampleRate, int channels);
+    AudioClip(std::string name, std::vector<int16_t> pcm, int sampleRate, int channels);
 
 private:
     std::string name_;
-    std::vector<float> samples_;
+    std::vector<int16_t> pcm_;
     int sampleRate_;
     int channels_;
 };

@@ -74,7 +74,7 @@ private:
         float dl = (gl - r.left) / float(n), dr = (gr - r.right) / float(n);
         double pos = double(v.time) * c.sampleRate();
         double step = double(std::max(v.params.pitch, 0.0f)) * c.sampleRate() / kRate;
-        const float* s = c.samples().data();
+        const int16_t* s = c.pcm().data();
         int ch = c.channels();
         for (int i = 0; i < n; ++i) {
             if (pos >= double(frames)) {
@@ -84,8 +84,9 @@ private:
             int64_t i0 = int64_t(pos);
             int64_t i1 = i0 + 1 < frames ? i0 + 1 : (v.params.loop ? 0 : i0);
             float f = float(pos - double(i0));
-            float a = s[i0 * ch] + (s[i1 * ch] - s[i0 * ch]) * f;
-            float b = ch == 2 ? s[i0 * 2 + 1] + (s[i1 * 2 + 1] - s[i0 * 2 + 1]) * f : a;
+            const float k = AudioClip::kPcmScale;
+            float a = (float(s[i0 * ch]) + float(s[i1 * ch] - s[i0 * ch]) * f) * k;
+            float b = ch == 2 ? (float(s[i0 * 2 + 1]) + float(s[i1 * 2 + 1] - s[i0 * 2 + 1]) * f) * k : a;
             r.left += dl;
             r.right += dr;
             mix_[size_t(i) * 2] += a * r.left;

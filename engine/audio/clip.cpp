@@ -8,21 +8,37 @@
 
 namespace engine {
 
-AudioClip::AudioClip(std::string name, std::vector<float> samples, int sampleRate, int channels)
-    : name_(std::move(name)), samples_(std::move(samples)), sampleRate_(sampleRate), channels_(channels) {}
+AudioClip::AudioClip(std::string name, std::vector<int16_t> pcm, int sampleRate, int channels)
+    : name_(std::move(name)), pcm_(std::move(pcm)), sampleRate_(sampleRate), channels_(channels) {}
 
-std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float> samples, int sampleRate,
-                                             int channels) {
+int16_t AudioClip::ToPcm(float s) {
+    if (!std::isfinite(s)) return 0;
+    return int16_t(std::lrint(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, std::vector<int16_t> pcm, int sampleRate,
+                                              int channels) {
     if (sampleRate <= 0 || (channels != 1 && channels != 2)) {
         LogWarning("audio clip {}: unsupported format ({} Hz, {} channels); using an empty clip", name,
                    sampleRate, channels);
-        return std::make_shared<AudioClip>(std::move(name), std::vector<float>{}, 44100, 1);
+        return std::make_shared<AudioClip>(std::move(name), std::vector<int16_t>{}, 44100, 1);
     }
     // A partial last frame would read past the end when stereo.
-    samples.resize(samples.size() - samples.size() % size_t(channels));
-    for (float& s : samples)
-        if (!std::isfinite(s)) s = 0.0f;
-    return std::make_shared<AudioClip>(std::move(name), std::move(samples), sampleRate, channels);
+    pcm.resize(pcm.size() - pcm.size() % size_t(channels));
+    return std::make_shared<AudioClip>(std::move(name), std::move(pcm), sampleRate, channels);
+}
+
+std::shared_ptr<AudioClip> AudioClip::Create(std::string name, const std::vector<float>& samples, int sampleRate,
+                                             int channels) {
+    std::vector<int16_t> pcm(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) pcm[i] = ToPcm(samples[i]);
+    return FromPcm(std::move(name), std::move(pcm), sampleRate, channels);
+}
+
+std::vector<float> AudioClip::samples() const {
+    std::vector<float> out(pcm_.size());
+    for (size_t i = 0; i < pcm_.size(); ++i) out[i] = float(pcm_[i]) * kPcmScale;
+    return out;
 }
 
 void SoundBank::Add(AudioClipPtr clip) {

@@ -145,9 +145,7 @@ private:
             alDeleteBuffers(1, &it->second.buffer);  // same address, a different clip
             buffers_.erase(it);
         }
-        std::vector<int16_t> pcm(clip->samples().size());
-        for (size_t i = 0; i < pcm.size(); ++i)
-            pcm[i] = int16_t(std::lrint(std::clamp(clip->samples()[i], -1.0f, 1.0f) * 32767.0f));
+        const std::vector<int16_t>& pcm = clip->pcm();
         alGetError();
         ALuint b = 0;
         alGenBuffers(1, &b);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "content/sounds/sound_bank.h"
 #include "engine/core/log.h"
@@ -78,7 +81,8 @@ TEST(SoundBank, EveryListedClipIsBuiltAudibleUnclippedAndLoopsSeamlessly) {
 
 TEST(SoundBank, SeamCheckCatchesALoopCutShort) {
     auto idle = Bank().Get(kEngineIdle);
-    std::vector<float> cut(idle->samples().begin(), idle->samples().end() - 333);
+    const std::vector<float> whole = idle->samples();
+    std::vector<float> cut(whole.begin(), whole.end() - 333);
     auto broken = engine::AudioClip::Create("cut", std::move(cut), idle->sampleRate(), 1);
     EXPECT_FALSE(Seamless(*broken));
 }
@@ -106,4 +110,34 @@ TEST(SoundBank, EngineLayersAndMusicHaveTheirExpectedShape) {
         EXPECT_GE(m->length(), 16.0f) << name;
     }
     for (const char* name : {kEngineIdle, kEngineLow, kEngineHigh}) EXPECT_EQ(Bank().Get(name)->channels(), 1) << name;
+}
+
+// The cache gives back exactly the synthesized bank; a damaged cache is logged and replaced.
+TEST(SoundBank, CacheRoundTripsExactlyAndADamagedFileIsRebuilt) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ww-sound-cache-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const std::filesystem::path file = dir / "wrenchway" / "sound_bank-test.bin";
+    auto same = [](const engine::SoundBank& b) {
+        for (const ClipInfo& info : Catalogue()) {
+            auto a = Bank().Get(info.name), c = b.Get(info.name);
+            if (!a || !c || a->pcm() != c->pcm() || a->sampleRate() != c->sampleRate() || a->channels() != c->channels())
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(same(LoadOrBuildSoundBank(file)));  // synthesized, then written
+    ASSERT_TRUE(std::filesystem::exists(file));
+    {
+        engine::log::Capture cap;
+        EXPECT_TRUE(same(LoadOrBuildSoundBank(file)));
+        EXPECT_TRUE(cap.Contains("read from"));
+    }
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    {
+        engine::log::Capture cap;
+        EXPECT_TRUE(same(LoadOrBuildSoundBank(file)));
+        EXPECT_TRUE(cap.Contains("damaged"));
+    }
+    EXPECT_TRUE(same(LoadOrBuildSoundBank(file)));  // written again, whole
+    std::filesystem::remove_all(dir);
 }

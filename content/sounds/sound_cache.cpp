@@ -1,0 +1,187 @@
+// The rendered bank kept on disk between runs, so a start-up reads 6 MB instead of synthesizing.
+// The file name carries the synthesis code's version (a hash of this folder, made at configure
+// time): any change to the code that makes the sounds starts a new file.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <mutex>
+
+#include "content/sounds/sound_bank.h"
+#include "engine/core/log.h"
+
+#ifndef WW_SYNTH_VERSION
+#define WW_SYNTH_VERSION "dev"
+#endif
+
+namespace content::sounds {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMagic[8] = {'W', 'W', 'B', 'A', 'N', 'K', '0', '1'};
+constexpr uint64_t kMaxSamples = 64ull << 20;  // far above the bank's size; a bad count stops here
+
+template <class T>
+void Put(std::string& out, T v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+struct Reader {
+    const std::string& in;
+    size_t at = 0;
+    template <class T>
+    bool Get(T& v) {
+        if (in.size() - at < sizeof v) return false;
+        std::memcpy(&v, in.data() + at, sizeof v);
+        at += sizeof v;
+        return true;
+    }
+    bool Bytes(void* to, size_t n) {
+        if (in.size() - at < n) return false;
+        std::memcpy(to, in.data() + at, n);
+        at += n;
+        return true;
+    }
+};
+
+// The bank from the file, or false when it is missing, damaged or not exactly the catalogue.
+bool ReadCache(const fs::path& file, engine::SoundBank& bank, std::string& why) {
+    std::ifstream f(file, std::ios::binary);
+    if (!f) {
+        why = "no cache yet";
+        return false;
+    }
+    const std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    Reader r{data};
+    char magic[8];
+    uint32_t count = 0;
+    if (!r.Bytes(magic, 8) || std::memcmp(magic, kMagic, 8) != 0 || !r.Get(count) || count != Catalogue().size()) {
+        why = "not a sound cache of this game";
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t nameLen = 0, rate = 0, channels = 0;
+        uint64_t n = 0;
+        if (!r.Get(nameLen) || nameLen > 64) break;
+        std::string name(nameLen, '\0');
+        if (!r.Bytes(name.data(), nameLen) || !r.Get(rate) || !r.Get(channels) || !r.Get(n) || n > kMaxSamples) break;
+        std::vector<int16_t> pcm(n);
+        if (!r.Bytes(pcm.data(), n * sizeof(int16_t))) break;
+        bank.Add(engine::AudioClip::FromPcm(std::move(name), std::move(pcm), int(rate), int(channels)));
+    }
+    for (const ClipInfo& c : Catalogue())
+        if (!bank.Has(c.name) || r.at != data.size()) {
+            why = "damaged or incomplete";
+            return false;
+        }
+    return true;
+}
+
+bool WriteCache(const fs::path& file, const engine::SoundBank& bank, std::string& why) {
+    std::string out(kMagic, 8);
+    Put(out, uint32_t(Catalogue().size()));
+    for (const ClipInfo& c : Catalogue()) {
+        const engine::AudioClip* clip = bank.Has(c.name) ? bank.Get(c.name).get() : nullptr;
+        if (!clip) {
+            why = std::string("the bank lacks ") + c.name;
+            return false;
+        }
+        Put(out, uint32_t(clip->name().size()));
+        out += clip->name();
+        Put(out, uint32_t(clip->sampleRate()));
+        Put(out, uint32_t(clip->channels()));
+        Put(out, uint64_t(clip->pcm().size()));
+        out.append(reinterpret_cast<const char*>(clip->pcm().data()), clip->pcm().size() * sizeof(int16_t));
+    }
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    // Written aside and renamed, so a reader never sees half a file.
+    const fs::path tmp = file.string() + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f || !f.write(out.data(), std::streamsize(out.size())) || !f.flush()) {
+            why = "cannot write " + tmp.string();
+            fs::remove(tmp, ec);
+            return false;
+        }
+    }
+    fs::rename(tmp, file, ec);
+    if (ec) {
+        why = ec.message();
+        fs::remove(tmp, ec);
+        return false;
+    }
+    // Files of earlier synthesis versions are of no further use.
+    for (const auto& e : fs::directory_iterator(file.parent_path(), ec)) {
+        const std::string n = e.path().filename().string();
+        if (e.path() != file && n.rfind("sound_bank-", 0) == 0 && e.path().extension() == ".bin") fs::remove(e.path(), ec);
+    }
+    return true;
+}
+
+struct Loaded {
+    engine::SoundBank bank;
+    std::vector<std::string> notes;  // logged by the main thread: the log is not shared across threads
+};
+
+Loaded LoadOrBuild(const fs::path& file) {
+    Loaded out;
+    std::string why;
+    if (!file.empty() && ReadCache(file, out.bank, why)) {
+        out.notes.push_back("sound bank read from " + file.string());
+        return out;
+    }
+    if (!file.empty() && why != "no cache yet") out.notes.push_back("sound cache " + file.string() + " " + why + "; synthesizing");
+    out.bank = BuildSoundBank();
+    if (!file.empty() && !WriteCache(file, out.bank, why))
+        out.notes.push_back("sound cache not written (" + why + ")");
+    return out;
+}
+
+std::shared_future<Loaded>& Pending() {
+    static std::shared_future<Loaded> f;
+    return f;
+}
+std::once_flag g_started;
+
+}  // namespace
+
+fs::path SoundCacheFile() {
+    fs::path dir;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && *xdg && fs::path(xdg).is_absolute()) dir = fs::path(xdg);  // relative values are invalid
+    else if (home && *home) dir = fs::path(home) / ".cache";
+    else return {};
+    return dir / "wrenchway" / ("sound_bank-" WW_SYNTH_VERSION ".bin");
+}
+
+engine::SoundBank LoadOrBuildSoundBank(const fs::path& cacheFile) {
+    Loaded l = LoadOrBuild(cacheFile);
+    for (const std::string& n : l.notes) engine::LogInfo("{}", n);
+    return std::move(l.bank);
+}
+
+void StartLoadingBank() {
+    std::call_once(g_started, [] {
+        Pending() = std::async(std::launch::async, [file = SoundCacheFile()] { return LoadOrBuild(file); }).share();
+    });
+}
+
+const engine::SoundBank& Bank() {
+    StartLoadingBank();
+    static const bool logged = [] {
+        for (const std::string& n : Pending().get().notes) engine::LogInfo("{}", n);
+        return true;
+    }();
+    (void)logged;
+    return Pending().get().bank;
+}
+
+}  // namespace content::sounds
