@@ -21,6 +21,7 @@
 #include "app/services_setup.h"
 #include "app/startup_times.h"
 #include "content/scenes/scene_registry.h"
+#include "content/sounds/sound_bank.h"
 #include "engine/analytics/analytics.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -157,6 +158,7 @@ int RunApp(int argc, char** argv) {
         engine::Platform::SetDataDirOverride(opt.dataDir);
     }
     if (opt.dumpPrefs) return DumpPrefs(opt);
+    content::sounds::StartLoadingBank();  // while the window and the save open
     const std::filesystem::path dataDir = engine::Platform::DataDir();
 
     // A second start that carries a link gives it to the running game and ends here.
@@ -202,6 +204,7 @@ int RunApp(int argc, char** argv) {
         return 3;
     }
     auto* renderer = eng.FindService<engine::Renderer>();
+    if (renderer && !opt.screenshot.empty()) renderer->options().direct = false;  // keeps the last frame to read back
     StartDeepLinks(eng, opt, dataDir);
     content::RegisterGameScenes(eng);
     eng.LoadSceneNow(content::kSplashScene);

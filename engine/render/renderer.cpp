@@ -459,9 +459,11 @@ void Renderer::Impl::BuildRuns(const std::vector<Item>& items, bool merge, bool 
         if (merge)
             while (j < items.size() && items[j].mesh == items[i].mesh && items[j].sub == items[i].sub &&
                    items[j].material->doubleSided == items[i].material->doubleSided &&
-                   (!byMaterial || (items[j].material == items[i].material && items[j].receive == items[i].receive)))
+                   (!byMaterial || (items[j].material == items[i].material && items[j].receive == items[i].receive &&
+                                    items[j].lights == items[i].lights)))
                 ++j;
-        Run r{items[i].material, items[i].mesh, items[i].sub, items[i].receive, instanceData.size(), j - i, 1e30f};
+        Run r{items[i].material, items[i].mesh, items[i].sub, items[i].receive, instanceData.size(), j - i, 1e30f,
+              items[i].lights};
         for (size_t k = i; k < j; ++k) r.nearest = std::min(r.nearest, items[k].distance);
         for (size_t k = i; k < j; ++k) instanceData.push_back(items[k].model);
         out.push_back(r);
@@ -550,12 +552,22 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
         if (visible) ++counters.objectsDrawn;
         const float depthAlong = glm::dot(wb.center - camPos, camFwd);
         const float radius = glm::length(wb.extents);
+        // A light whose range misses the bounds adds nothing to any of the item's pixels, so the
+        // shader need not loop over it. The margin covers meshes edited since their bounds.
+        uint32_t lightMask = 0;
+        for (size_t i = 0; i < nLocal; ++i) {
+            const Light* l = locals[i].second;
+            const Vec3 p = l->transform().position();
+            const Vec3 d = glm::max(glm::abs(p - wb.center) - wb.extents, Vec3(0.0f));
+            const float reach = l->range + 0.5f;
+            if (glm::dot(d, d) < reach * reach) lightMask |= 1u << i;
+        }
         const auto& mats = r->sharedMaterials;
         for (int s = 0; s < int(gm->subs.size()); ++s) {
             if (gm->subs[size_t(s)].count == 0) continue;
             const Material* m = mats.empty() ? nullptr : mats[size_t(std::min<size_t>(size_t(s), mats.size() - 1))].get();
             if (!m || m->kind == MaterialKind::Sky) m = &defaultMaterial;
-            Item it{m, gm, s, r->receiveShadows, depthAlong, model};
+            Item it{m, gm, s, r->receiveShadows, depthAlong, model, lightMask};
             if (visible && !m->transparent()) it.distance = std::max(depthAlong, radius);
             if (visible) (m->transparent() ? transparent : opaque).push_back(it);
             if (casts && !m->transparent()) casters.push_back(it);
@@ -566,6 +578,7 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
         if (a.material != b.material) return a.material < b.material;
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
         if (a.sub != b.sub) return a.sub < b.sub;
+        if (a.lights != b.lights) return a.lights < b.lights;
         return a.receive < b.receive;
     };
     std::sort(opaque.begin(), opaque.end(), key);
@@ -619,7 +632,7 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
     }
 
     // Main pass.
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget);
     glViewport(0, 0, w, h);
     const Color bg = camera->clearFlags == CameraClearFlags::SolidColor ? camera->backgroundColor : Color::Black();
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
@@ -651,22 +664,30 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
     lit.Set("uFogColor", gl::Rgb(RenderSettings::fogColor));
     lit.Set("uTex", 0);
     lit.Set("uShadowMap", 1);
-    {
-        Vec4 pos[Light::kMaxLocalLights], col[Light::kMaxLocalLights], dir[Light::kMaxLocalLights];
-        for (size_t i = 0; i < nLocal; ++i) {
-            Light* l = locals[i].second;
-            pos[i] = Vec4(l->transform().position(), l->range);
-            col[i] = Vec4(gl::Rgb(l->color) * l->intensity, 0);
-            float cosOuter = std::cos(Clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
-            dir[i] = Vec4(l->transform().forward(), l->type == LightType::Spot ? cosOuter : -2.0f);
-        }
-        lit.Set("uLightCount", int(nLocal));
-        if (nLocal) {
-            glUniform4fv(lit.Loc("uLightPos"), GLsizei(nLocal), &pos[0][0]);
-            glUniform4fv(lit.Loc("uLightColor"), GLsizei(nLocal), &col[0][0]);
-            glUniform4fv(lit.Loc("uLightDir"), GLsizei(nLocal), &dir[0][0]);
-        }
+    Vec4 lightPos[Light::kMaxLocalLights], lightCol[Light::kMaxLocalLights], lightDir[Light::kMaxLocalLights];
+    for (size_t i = 0; i < nLocal; ++i) {
+        Light* l = locals[i].second;
+        lightPos[i] = Vec4(l->transform().position(), l->range);
+        lightCol[i] = Vec4(gl::Rgb(l->color) * l->intensity, 0);
+        float cosOuter = std::cos(Clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+        lightDir[i] = Vec4(l->transform().forward(), l->type == LightType::Spot ? cosOuter : -2.0f);
     }
+    // Each run gets only the lights that reach it, in the frame's order, so the sum is the same.
+    uint32_t boundLights = ~0u;
+    auto setLights = [&](uint32_t mask) {
+        if (mask == boundLights) return;
+        boundLights = mask;
+        Vec4 pos[Light::kMaxLocalLights], col[Light::kMaxLocalLights], dir[Light::kMaxLocalLights];
+        int n = 0;
+        for (size_t i = 0; i < nLocal; ++i)
+            if (mask & (1u << i)) pos[n] = lightPos[i], col[n] = lightCol[i], dir[n] = lightDir[i], ++n;
+        lit.Set("uLightCount", n);
+        if (n) {
+            glUniform4fv(lit.Loc("uLightPos"), GLsizei(n), &pos[0][0]);
+            glUniform4fv(lit.Loc("uLightColor"), GLsizei(n), &col[0][0]);
+            glUniform4fv(lit.Loc("uLightDir"), GLsizei(n), &dir[0][0]);
+        }
+    };
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glActiveTexture(GL_TEXTURE0);
@@ -692,6 +713,7 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
         else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     };
     for (const Run& r : opaqueRuns) {
+        setLights(r.lights);
         setMaterial(*r.material, r.receive);
         DrawRun(r);
     }
@@ -734,6 +756,7 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
         lit.Use();
         bound = nullptr;
         for (const Run& r : transparentRuns) {
+            setLights(r.lights);
             setMaterial(*r.material, r.receive);
             DrawRun(r);
         }
@@ -879,7 +902,13 @@ void Renderer::OnRender() {
     }
     Vec2 ds = window_->drawableSize();
     int w = std::max(1, int(ds.x)), h = std::max(1, int(ds.y));
-    impl_->EnsureTarget(w, h);
+    // Straight into the window when the picture is shown: on a software rasterizer copying a
+    // whole frame over costs as much as drawing it. Kept off screen when it is only kept.
+    const bool direct = options_.present && options_.direct;
+    if (!direct) impl_->EnsureTarget(w, h);
+    impl_->drawTarget = direct ? 0 : impl_->fbo;
+    impl_->drawnW = w;
+    impl_->drawnH = h;
     counters_ = {};
     impl_->drawCalls = 0;
 
@@ -893,7 +922,7 @@ void Renderer::OnRender() {
     if (cam) {
         impl_->RenderScene(cam, w, h, counters_, options_);
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, impl_->fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, impl_->drawTarget);
         glViewport(0, 0, w, h);
         glClearColor(0, 0, 0, 1);
         glDepthMask(GL_TRUE);
@@ -904,7 +933,7 @@ void Renderer::OnRender() {
         impl_->RenderUi(w, h, ratio, counters_);
     }
     counters_.drawCalls = impl_->drawCalls;
-    if (options_.present) impl_->Present(w, h);
+    if (options_.present && !direct) impl_->Present(w, h);
     auto cpuEnd = Clock::now();
     double cpuUsed = ThreadCpuSeconds() - frameStartCpu_;
     if (options_.present) window_->Swap();
@@ -924,12 +953,13 @@ void Renderer::OnRender() {
 }
 
 std::vector<uint8_t> Renderer::ReadPixels(int& width, int& height) const {
-    width = impl_->targetW;
-    height = impl_->targetH;
+    width = impl_->drawnW;
+    height = impl_->drawnH;
     std::vector<uint8_t> px(size_t(width) * size_t(height) * 4);
     if (px.empty()) return px;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // A frame drawn into the window was shown: it is the front buffer now.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->drawTarget);
+    glReadBuffer(impl_->drawTarget ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -19,6 +19,7 @@ struct RendererOptions {
     bool drawUi = true;
     bool pumpEvents = true;  // drain the window's events at the start of each frame
     bool present = true;     // show each frame in the window (off: draw and keep it only)
+    bool direct = true;      // while presenting, draw straight into the window (no picture copied over)
 };
 
 // Milliseconds per frame, each span from the start of the frame (input) until the picture is
@@ -75,7 +76,9 @@ public:
 
     // PNG of the last drawn frame (interface included). False, with a log line, on failure.
     bool Screenshot(const std::string& path) const;
-    // The last frame as RGBA, top row first.
+    // The last frame as RGBA, top row first. With `direct` drawing that is the window's back buffer
+    // after the swap: kept by Mesa's software drivers, undefined on drivers that flip buffers, so
+    // turn `direct` off before a frame that must be read back.
     std::vector<uint8_t> ReadPixels(int& width, int& height) const;
 
     FrameTimes& frameTimes() { return times_; }

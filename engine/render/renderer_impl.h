@@ -39,6 +39,7 @@ struct Renderer::Impl {
         bool receive;
         float distance;  // along the view; for opaque items max(distance, radius), so big ones go last
         Mat4 model;
+        uint32_t lights = 0;  // bit i: local light i can reach the item's bounds
     };
     struct Run {
         const Material* material;
@@ -47,6 +48,7 @@ struct Renderer::Impl {
         bool receive;
         size_t first, count;  // instance matrices
         float nearest;        // smallest item distance, for front-to-back order
+        uint32_t lights;      // the items' local lights (merged items share them)
     };
     struct UiVertex {
         float x, y, u, v;
@@ -99,6 +101,8 @@ struct Renderer::Impl {
     GLuint emptyVao = 0, instanceVbo = 0;
     GLuint fbo = 0, colorRb = 0, depthRb = 0;
     int targetW = 0, targetH = 0;
+    GLuint drawTarget = 0;   // this frame's framebuffer: the window's own (0) or fbo
+    int drawnW = 0, drawnH = 0;  // the last frame's size, wherever it went
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
     GLuint whiteTex = 0, fontTex = 0;

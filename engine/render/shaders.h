@@ -92,7 +92,8 @@ void main() {
         if (uShadowStrength > 0.0 && ndl > 0.0) vis = 1.0 - uShadowStrength * (1.0 - SunVisibility());
         light += uSunColor * ndl * vis;
         vec3 h = normalize(uSunDir + v);
-        float glint = ndl > 0.0 ? pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmooth)) * uSmooth * 0.5 : 0.0;
+        // A matte surface (uSmooth 0) has no glint at all: skip the power.
+        float glint = ndl > 0.0 && uSmooth > 0.0 ? pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmooth)) * uSmooth * 0.5 : 0.0;
         vec3 specular = uSunColor * glint * vis;
         for (int i = 0; i < uLightCount; ++i) {
             vec3 d = uLightPos[i].xyz - vWorld;

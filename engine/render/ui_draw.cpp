@@ -99,7 +99,7 @@ void Renderer::Impl::UiFlush() {
 void Renderer::Impl::RenderUi(int w, int h, float pixelRatio, RenderCounters& counters) {
     std::vector<Canvas*> canvases = Canvas::InDrawOrder();
     if (canvases.empty()) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget);
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
