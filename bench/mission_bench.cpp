@@ -2,6 +2,7 @@
 // physics and the autopilot driving, and the process's peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +19,12 @@
 #include "game/core/process_state.h"
 
 namespace {
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 double PeakRssMb() {
     rusage ru{};
@@ -55,13 +62,17 @@ void BM_HeadlessMission(benchmark::State& state) {
     engine::log::SetEcho(std::getenv("WW_BENCH_LOG") != nullptr);
     const int mode = int(state.range(0)), level = int(state.range(1));
     content::sounds::Bank();  // synthesized once per process, before the first scene
-    double simulated = 0, wall = 0;
+    double simulated = 0, wall = 0, cpu = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
+        const double c0 = ThreadCpuSeconds();
         simulated += PlayMission(mode, level);
+        cpu += ThreadCpuSeconds() - c0;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["sim_s_per_wall_s"] = simulated / wall;
+    // The same against this thread's processor time: steady on a busy machine, where wall time is not.
+    state.counters["sim_s_per_cpu_s"] = simulated / cpu;
     state.counters["mission_sim_s"] = simulated / double(state.iterations());
     state.counters["peak_rss_mb"] = PeakRssMb();
 }
