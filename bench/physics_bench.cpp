@@ -15,6 +15,10 @@ using namespace engine;
 
 namespace {
 
+struct Busy : Component {
+    WW_COMPONENT(Busy)
+};
+
 struct Yard {
     Engine e;
     GameObject* car = nullptr;
@@ -22,7 +26,9 @@ struct Yard {
     std::vector<Rigidbody*> crates;
     PhysicsWorld* world = nullptr;
 
-    Yard() {
+    // busyParents: each prop sits under a parent object carrying a dozen other components, as
+    // props under the level's set-up objects do.
+    explicit Yard(bool busyParents = false) {
         e.SetFrameTime(0.02);
         content::BuildFlatGround();
         // Walls, posts and props on a grid around a clear driving lane along x = 0.
@@ -32,7 +38,12 @@ struct Yard {
         for (int gx = -10; gx < 10 && statics < 299; ++gx)
             for (int gz = 0; gz < 17 && statics < 299; ++gz) {
                 if (gx == 0 || gx == -1) continue;
-                GameObject* o = CreateObject("Prop");
+                GameObject* parent = nullptr;
+                if (busyParents) {
+                    parent = CreateObject("Shelf");
+                    for (int k = 0; k < 12; ++k) parent->AddComponent<Busy>();
+                }
+                GameObject* o = CreateObject("Prop", parent);
                 o->transform.localPosition = {float(gx) * 8.0f + 4.0f, 1.0f, float(gz) * 8.0f};
                 o->transform.localRotation = AngleAxis(float(next() % 90), {0, 1, 0});
                 o->AddComponent<BoxCollider>()->size = {1.0f + float(next() % 4), 2.0f, 1.0f + float(next() % 4)};
@@ -67,7 +78,7 @@ struct Yard {
 };
 
 void BM_PhysicsStep(benchmark::State& state) {
-    Yard y;
+    Yard y(state.range(0) != 0);
     benchmark::DoNotOptimize(y.world->colliderCount());
     int64_t i = 0;
     for (auto _ : state) {
@@ -80,7 +91,7 @@ void BM_PhysicsStep(benchmark::State& state) {
     state.counters["colliders"] = double(y.world->colliderCount());
     state.counters["bodies"] = double(y.world->bodyCount());
 }
-BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStep)->ArgName("busy_parents")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_VehicleControlStep(benchmark::State& state) {
     Yard y;
