@@ -12,6 +12,9 @@ namespace engine {
 namespace {
 // Writes come in bursts (a mission's end saves a dozen keys); one checkpoint after the burst.
 constexpr auto kSettle = std::chrono::milliseconds(200);
+// A steady stream is checkpointed every so many writes, so the log is restarted while it is still
+// small (appending to a grown log costs each write more).
+constexpr int kStream = 256;
 }  // namespace
 
 std::unique_ptr<WalCheckpointer> WalCheckpointer::Start(const std::string& file) {
@@ -43,10 +46,11 @@ WalCheckpointer::~WalCheckpointer() {
 }
 
 void WalCheckpointer::Wrote() {
-    {
-        std::lock_guard lock(mu_);
-        ++pending_;
-    }
+    // Only the first write after a checkpoint wakes the thread: a wake-up per write would cost
+    // the writer more than the checkpoint saves it.
+    const int before = pending_.fetch_add(1);
+    if (before != 0 && before != kStream) return;
+    std::lock_guard lock(mu_);
     cv_.notify_one();
 }
 
@@ -61,7 +65,7 @@ void WalCheckpointer::Run() {
         cv_.wait(lock, [&] { return stop_ || pending_ > 0; });
         if (stop_) break;
         // Let the burst finish; more writes during the wait join this checkpoint.
-        cv_.wait_for(lock, kSettle, [&] { return stop_; });
+        cv_.wait_for(lock, kSettle, [&] { return stop_ || pending_ > kStream; });
         if (stop_) break;
         pending_ = 0;
         lock.unlock();
@@ -70,7 +74,7 @@ void WalCheckpointer::Run() {
         const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
         if (rc != SQLITE_OK && rc != SQLITE_BUSY) LogWarning("prefs: background checkpoint failed: {}", sqlite3_errmsg(db_));
         lock.lock();
-        if (rc != SQLITE_OK || copied < logFrames) pending_ = std::max(pending_, 1);  // try again after the next pause
+        if (rc != SQLITE_OK || copied < logFrames) pending_.fetch_add(1);  // try again after the next pause
         ++done_;
     }
 }

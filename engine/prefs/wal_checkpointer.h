@@ -1,6 +1,7 @@
 #pragma once
 // Moves committed pages from a database's write-ahead log into the file on a thread of its own,
 // so a preference write never waits for a checkpoint.
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -30,7 +31,7 @@ private:
     sqlite3* db_;
     mutable std::mutex mu_;
     std::condition_variable cv_;
-    int pending_ = 0;
+    std::atomic<int> pending_{0};  // writes since the last checkpoint began
     int done_ = 0;
     bool stop_ = false;
     std::thread thread_;
