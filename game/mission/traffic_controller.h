@@ -2,10 +2,8 @@
 // Courtesy of the yard's traffic: the zone in front of a traffic car stops it (with a honk) while
 // the player's car or another traffic car is in it, and lets it drive on 2 s after each exit.
 #include "engine/core/object.h"
+#include "engine/motion/path_mover.h"
 
-namespace engine {
-class PathMover;
-}
 class SoundController;
 
 class TrafficController final : public engine::Component {
