@@ -1,6 +1,9 @@
-// Thirty missions through the real menu in one process: the peak memory must level off, not
-// grow with every mission. Meant for the sanitizer build (leaks and growth show there first);
-// a few minutes long, so it runs only with WW_SOAK=1 (the CI does; `make test` skips it).
+// Thirty missions through the real menu in one process: every mission completes, and the peak
+// memory levels off instead of growing with every mission. The CI runs it in both builds: the
+// sanitizer build finds memory errors, the Release build judges growth, because under the address
+// sanitizer the resident size also holds its quarantine of freed blocks and its allocation-stack
+// records, which keep growing for a while without the game holding more. A few minutes long, so it
+// runs only with WW_SOAK=1 (the CI does; `make test` skips it).
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -33,5 +36,9 @@ TEST(Soak, ThirtyMenuMissionsKeepPeakMemoryFlat) {
     std::printf("soak: peak memory after mission 1 %.1f MB, 10 %.1f MB, 30 %.1f MB; %.3f MB per mission after the "
                 "10th\n",
                 peak[0], peak[9], peak[29], perMission);
+#if defined(__SANITIZE_ADDRESS__)
+    std::printf("soak: sanitizer build, so the growth figure is the sanitizer's own bookkeeping and is not judged\n");
+#else
     EXPECT_LT(perMission, 0.25) << "peak memory grows with every mission";
+#endif
 }
