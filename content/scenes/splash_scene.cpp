@@ -77,7 +77,7 @@ Color PaintEmblem(Vec2 p) {
 }
 
 void PaintSplashPictures() {
-    constexpr Vec2 kBackgroundSize{640, 360};
+    static constexpr Vec2 kBackgroundSize{640, 360};
     Register(kBackground, int(kBackgroundSize.x), int(kBackgroundSize.y),
              [](Vec2 p) { return PaintBackground(p, kBackgroundSize); });
     Register(kEmblem, 256, 256, PaintEmblem);
