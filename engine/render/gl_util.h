@@ -2,6 +2,8 @@
 // Small OpenGL helpers shared by the renderer's passes (internal to engine/render).
 #include <epoxy/gl.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -40,5 +42,7 @@ private:
 
 inline Vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 inline Vec4 Rgba(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+// 0..1 to a byte, as vertex colours are stored.
+inline uint8_t Byte(float v) { return uint8_t(std::lround(Clamp01(v) * 255.0f)); }
 
 }  // namespace engine::gl

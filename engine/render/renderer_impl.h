@@ -89,6 +89,11 @@ struct Renderer::Impl {
     void DrawRun(const Run& run);
     void DrawParticles(Camera* camera, const Mat4& viewProj, RenderCounters& counters);
 
+    // Sun shadows (shadow_draw.cpp). The matrix covers a square of 2 * radius metres.
+    bool InitShadowMap(int requestedSize, std::string& error);
+    Mat4 SunShadowMatrix(const Vec3& toSun, const Vec3& camPos, const Vec3& camFwd, float& radius) const;
+    void DrawShadowPass(const Mat4& lightVP, const std::vector<Run>& runs);
+
     // UI helpers (ui_draw.cpp).
     void UiFlush();
     void UiQuad(const Vec2 corners[4], const Vec2 uv[4], const Color& c, float mode);
