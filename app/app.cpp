@@ -33,6 +33,8 @@
 #include "game/core/pref_keys.h"
 #include "engine/ui/navigation.h"
 
+using namespace game;
+
 namespace wrenchway {
 
 namespace {

@@ -28,6 +28,8 @@
 #include "game/mission/mission_hud.h"
 #include "game/mission/player_controller.h"
 
+using namespace game;
+
 namespace wrenchway {
 
 using namespace engine;

@@ -6,6 +6,8 @@
 #include "engine/ui/ui.h"
 #include "game/menu/game_state_panel.h"
 
+using namespace game;
+
 namespace wrenchway {
 
 namespace {

@@ -11,6 +11,8 @@
 #include "game/menu/check_daily_bonus.h"
 #include "game/services/ads_manager.h"
 
+using namespace game;
+
 namespace wrenchway {
 
 namespace {

@@ -14,6 +14,8 @@
 #include "engine/ui/ui.h"
 #include "game/core/save_notice.h"
 
+using namespace game;
+
 namespace wrenchway {
 
 namespace {

@@ -17,6 +17,7 @@
 #include "game/driving/vehicle_damage.h"
 
 using namespace engine;
+using namespace game;
 
 namespace {
 

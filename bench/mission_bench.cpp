@@ -18,6 +18,8 @@
 #include "engine/prefs/prefs.h"
 #include "game/core/process_state.h"
 
+using namespace game;
+
 namespace {
 
 double ThreadCpuSeconds() {

@@ -12,6 +12,7 @@
 #include "game/driving/vehicle_control.h"
 
 using namespace engine;
+using namespace game;
 
 namespace {
 

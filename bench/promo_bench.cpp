@@ -10,6 +10,8 @@
 #include "game/promo/more_games_document.h"
 #include "game/services/load_xml.h"
 
+using namespace game;
+
 namespace {
 
 std::string MoreGamesOf(int games) {

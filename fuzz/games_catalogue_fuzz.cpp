@@ -2,6 +2,8 @@
 #include "fuzz/fuzz_input.h"
 #include "game/promo/more_games_document.h"
 
+using namespace game;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ReadGamesCatalogue(fuzz::Text(data, size));
     return 0;

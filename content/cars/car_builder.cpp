@@ -3,6 +3,7 @@
 #include "engine/physics/physics.h"
 
 using namespace engine;
+using namespace game;
 
 namespace content {
 

@@ -14,7 +14,7 @@ struct CarSpec {
     engine::Vec3 position{0, 0, 0};  // ground point under the car's centre
     float yaw = 0.0f;                // degrees, positive turns right
     float mass = 2000.0f;
-    ControlMode controlMode = ControlMode::simple;
+    game::ControlMode controlMode = game::ControlMode::simple;
     bool activeControl = true;
     bool automaticGear = true;
     bool frontWheelDrive = true;

@@ -34,7 +34,7 @@ struct CarOptions {
     std::string name;                // default: the model's name
     std::string tag = "Player";
     int layer = kPlayerCarLayer;
-    ControlMode controlMode = ControlMode::touch;  // the on-screen controls drive it
+    game::ControlMode controlMode = game::ControlMode::touch;  // the on-screen controls drive it
     bool activeControl = true;
     bool active = true;              // false: built inactive (the scene enables the chosen car)
     bool policeLightsOn = false;     // the police car starts flashing
@@ -43,7 +43,7 @@ struct CarOptions {
 struct BuiltCar {
     engine::GameObject* root = nullptr;
     engine::MeshRenderer* body = nullptr;  // the painted body; material 0 is this car's own paint
-    VehicleControl* control = nullptr;     // null for a showroom car
+    game::VehicleControl* control = nullptr;  // null for a showroom car
 };
 
 // Builds car `vehicleIndex` (0..kCarCount-1) painted with colour `colorIndex`. An index out of

@@ -14,6 +14,7 @@
 #include "game/driving/vehicle_settings.h"
 
 using namespace engine;
+using namespace game;
 
 namespace content {
 

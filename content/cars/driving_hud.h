@@ -6,7 +6,9 @@
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
 
+namespace game {
 class VehicleCamera;
+}
 
 namespace content {
 
@@ -27,14 +29,14 @@ struct DrivingHud {
 
 // Builds the controls under `canvas` and hands their objects and gauges to `camera`
 // (backBtn, leftBtn, rightBtn, CarUI). Pedals and steering press while held.
-DrivingHud BuildDrivingHud(engine::GameObject* canvas, VehicleCamera* camera);
+DrivingHud BuildDrivingHud(engine::GameObject* canvas, game::VehicleCamera* camera);
 
 // The steering-mode popup alone (tilt or buttons), hidden; BuildDrivingHud makes one.
 engine::GameObject* BuildVehicleSettingsPopup(engine::GameObject* canvas);
 
 // The main camera with its chase logic and the listener; the line of sight is blocked by the
 // default layer. It finds the player car when it starts.
-VehicleCamera* BuildChaseCamera();
+game::VehicleCamera* BuildChaseCamera();
 
 // The scene's one skid-mark layer.
 engine::GameObject* BuildSkidmarks();

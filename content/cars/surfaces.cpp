@@ -2,6 +2,8 @@
 
 #include "content/sounds/sound_bank.h"
 
+using namespace game;
+
 namespace content::surfaces {
 
 std::vector<HitGround> HitGroundTable() {

@@ -14,6 +14,6 @@ inline constexpr char kGrass[] = "grass";
 inline constexpr char kGravel[] = "gravel";
 
 // One entry per surface; grass and gravel raise dust while simply rolling.
-std::vector<HitGround> HitGroundTable();
+std::vector<game::HitGround> HitGroundTable();
 
 }  // namespace content::surfaces

@@ -14,6 +14,8 @@
 #include "game/menu/daily_bonus_ui_controller.h"
 #include "game/menu/main_menu.h"
 
+using namespace game;
+
 namespace content {
 namespace {
 

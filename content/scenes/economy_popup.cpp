@@ -5,6 +5,8 @@
 #include "content/tables/tables.h"
 #include "game/menu/economy_manager.h"
 
+using namespace game;
+
 namespace content {
 
 namespace {

@@ -1,11 +1,13 @@
 #pragma once
+namespace game {
 class EconomyManager;
+}
 
 namespace content {
 
 // The experience economy: its own canvas object carrying the EconomyManager, filled from
 // content/tables/economy.json, with the result popup laid out from the same file (hidden).
 // Nothing in the game's flow places it; whoever wants it calls this while building a scene.
-EconomyManager* BuildEconomyManager();
+game::EconomyManager* BuildEconomyManager();
 
 }  // namespace content

@@ -30,6 +30,8 @@
 #include "game/mission/route_guide.h"
 #include "game/mission/traffic_controller.h"
 
+using namespace game;
+
 namespace content {
 
 using namespace engine;

@@ -9,6 +9,8 @@
 #include "engine/tween/tween.h"
 #include "game/menu/game_state_panel.h"
 
+using namespace game;
+
 namespace content {
 namespace {
 

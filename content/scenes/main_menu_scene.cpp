@@ -34,6 +34,8 @@
 #include "game/menu/tween_ui.h"
 #include "game/menu/vehicle_selection.h"
 
+using namespace game;
+
 namespace content {
 namespace {
 

@@ -9,6 +9,7 @@
 #include "game/mission/minimap.h"
 
 using namespace engine;
+using namespace game;
 
 namespace content {
 

@@ -4,6 +4,8 @@
 #include "engine/tween/tween.h"
 #include "game/core/sound_controller.h"
 
+using namespace game;
+
 namespace content::popup {
 
 engine::Text* Label(const std::string& name, engine::GameObject* parent, const std::string& text, engine::Vec2 pos,

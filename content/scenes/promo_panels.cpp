@@ -13,6 +13,8 @@
 #include "game/promo/more_games_loading.h"
 #include "game/promo/more_games_main_menu.h"
 
+using namespace game;
+
 namespace content {
 
 namespace {

@@ -12,6 +12,8 @@
 #include "game/mission/game_over_ui.h"
 #include "game/mission/level_complete_ui.h"
 
+using namespace game;
+
 namespace content {
 namespace {
 

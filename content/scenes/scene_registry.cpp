@@ -10,6 +10,8 @@
 #include "engine/ui/navigation.h"
 #include "game/core/sound_controller.h"
 
+using namespace game;
+
 namespace content {
 
 void RegisterGameScenes(engine::Engine& engine) {

@@ -12,6 +12,8 @@
 #include "game/services/ads_manager.h"
 #include "game/services/load_xml.h"
 
+using namespace game;
+
 namespace content {
 
 namespace {

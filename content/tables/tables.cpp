@@ -9,6 +9,8 @@
 
 #include "engine/core/log.h"
 
+using namespace game;
+
 namespace content::tables {
 
 namespace {

@@ -34,7 +34,7 @@ const Bonuses& BonusTables();
 // experience, so it has one source), the experience thresholds by experience level, and the result
 // popup's layout.
 struct EconomyTable {
-    std::vector<Economy> levels;     // level 1 first
+    std::vector<game::Economy> levels;     // level 1 first
     std::vector<int> xpThresholds;   // index = experience level
     struct Popup {
         std::string title;

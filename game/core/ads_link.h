@@ -4,6 +4,8 @@
 // A facade whose object was destroyed counts as absent.
 #include "engine/core/object.h"
 
+namespace game {
+
 class AdsFacadeLink {
 public:
     virtual ~AdsFacadeLink() = default;
@@ -14,3 +16,5 @@ public:
     static void Unregister(const AdsFacadeLink& facade);
     static AdsFacadeLink* Instance();  // nullptr when none is present
 };
+
+}  // namespace game

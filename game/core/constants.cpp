@@ -9,6 +9,8 @@
 
 using engine::Prefs;
 
+namespace game {
+
 bool Constants::isSoundOn() { return Prefs::GetInt(PrefKeys::Sound, 0) == 0; }
 bool Constants::isMusicOn() { return Prefs::GetInt(PrefKeys::Music, 0) == 0; }
 void Constants::setSound(int val) { Prefs::SetInt(PrefKeys::Sound, val); }
@@ -24,3 +26,5 @@ void Constants::SetTotalScore(int newVal) { Prefs::AddInt(PrefKeys::TotalScore, 
 
 std::string Constants::GetVehicleControl() { return Prefs::GetString(PrefKeys::VehicleControl, "tilt"); }
 void Constants::SetVehicleControl(const std::string& newVal) { Prefs::SetString(PrefKeys::VehicleControl, newVal); }
+
+}  // namespace game

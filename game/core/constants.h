@@ -3,6 +3,8 @@
 // preference store at once; a refused write raises engine::PrefsError to the caller.
 #include <string>
 
+namespace game {
+
 class Constants {
 public:
     static bool isSoundOn();  // "sound" == 0 (absent reads as on)
@@ -20,3 +22,5 @@ public:
     static std::string GetVehicleControl();  // "tilt" when absent
     static void SetVehicleControl(const std::string& newVal);
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "game/core/ads_link.h"
 #include "game/core/process_state.h"
 
+namespace game {
+
 void Loading::OnEnable() { isProgBarStart = true; }
 
 void Loading::Start() {
@@ -37,3 +39,5 @@ void Loading::ContinueBtnClicked() {
         ads->ShowBanner();
     }
 }
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/ui/ui.h"
 #include "game/core/sound_controller.h"
 
+namespace game {
+
 class Loading final : public engine::Component {
     WW_COMPONENT(Loading)
 public:
@@ -26,3 +28,5 @@ public:
         map.Remap(levelNo);
     }
 };
+
+}  // namespace game

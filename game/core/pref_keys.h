@@ -7,6 +7,8 @@
 
 #include "engine/prefs/prefs.h"
 
+namespace game {
+
 namespace PrefKeys {
 
 // Cash, score, settings (ints unless noted).
@@ -85,3 +87,5 @@ inline void InstallRanges() {
 }
 
 }  // namespace PrefKeys
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "game/core/pref_keys.h"
 #include "game/core/sound_controller.h"
 
+namespace game {
+
 namespace {
 std::vector<void (*)()>& Resets() {
     static std::vector<void (*)()> r;
@@ -55,3 +57,5 @@ AdsFacadeLink* AdsFacadeLink::Instance() {
     Link& l = CurrentLink();
     return l.owner ? l.facade : nullptr;
 }
+
+}  // namespace game

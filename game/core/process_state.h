@@ -1,4 +1,7 @@
 #pragma once
+
+namespace game {
+
 // Process-wide selection and attempt state: lives for the whole run, never persisted, not
 // touched by scene loads.
 //
@@ -28,3 +31,5 @@ void ResetProcessState();
 // Higher layers add the reset of their own statics (a facade's Instance, ...). Registering the
 // same function twice runs it once.
 void AddProcessStateReset(void (*reset)());
+
+}  // namespace game

@@ -3,6 +3,8 @@
 #include "engine/core/engine.h"
 #include "engine/platform/platform.h"
 
+namespace game {
+
 void QuitUIController::Start() { soundController = engine::FindObjectOfType<SoundController>(); }
 
 // A scene without a sound controller still has to quit; the click is skipped.
@@ -20,3 +22,5 @@ void QuitUIController::NoPressed() {
     Click();
     engine::Resources::UnloadUnusedAssets();
 }
+
+}  // namespace game

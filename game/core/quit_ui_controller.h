@@ -3,6 +3,8 @@
 #include "engine/core/object.h"
 #include "game/core/sound_controller.h"
 
+namespace game {
+
 class QuitUIController final : public engine::Component {
     WW_COMPONENT(QuitUIController)
 public:
@@ -17,3 +19,5 @@ public:
 private:
     void Click();
 };
+
+}  // namespace game

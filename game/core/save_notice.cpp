@@ -5,6 +5,8 @@
 
 using namespace engine;
 
+namespace game {
+
 void SaveNotice::OnLateFrame() {
     PrefStore& store = Prefs::Store();
     const auto now = std::chrono::steady_clock::now();
@@ -54,3 +56,5 @@ std::string SaveNotice::visibleText() const {
     for (Text* t : root_->GetComponentsInChildren<Text>()) return t->text;
     return {};
 }
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/ref.h"
 
+namespace game {
+
 class SaveNotice final : public engine::EngineService {
 public:
     static constexpr double kShowSeconds = 8.0;  // real time on screen
@@ -24,3 +26,5 @@ private:
     double hideAt_ = 0;
     std::chrono::steady_clock::time_point nextRetry_{};
 };
+
+}  // namespace game

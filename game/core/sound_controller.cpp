@@ -4,6 +4,8 @@
 #include "engine/core/log.h"
 #include "game/core/constants.h"
 
+namespace game {
+
 void SoundController::Awake() {
     if (objCreated) {
         engine::Destroy(&gameObject());
@@ -69,3 +71,5 @@ void SoundController::CarCrashSoundPlay() { Effect(carCrash); }
 void SoundController::GreetingSound() { RandomEffect(GreetingSoundsList, "GreetingSoundsList"); }
 void SoundController::CrashSound() { RandomEffect(CrashSoundsList, "CrashSoundsList"); }
 void SoundController::TrafficSound() { RandomEffect(TrafficSoundsList, "TrafficSoundsList"); }
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"
 
+namespace game {
+
 class SoundController final : public engine::Component {
     WW_COMPONENT(SoundController)
 public:
@@ -61,3 +63,5 @@ private:
     engine::Ref<engine::AudioSource> source_;
     bool warnedNoSource_ = false;
 };
+
+}  // namespace game

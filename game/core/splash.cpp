@@ -3,6 +3,8 @@
 #include "engine/core/engine.h"
 #include "engine/tween/tween.h"
 
+namespace game {
+
 void Splash::Start() { StartCoroutine(Sequence()); }
 
 engine::Routine Splash::Sequence() {
@@ -13,3 +15,5 @@ engine::Routine Splash::Sequence() {
     co_await engine::WaitRealSeconds(kMenuDelay);
     engine::SceneManager::LoadScene("MainMenu");
 }
+
+}  // namespace game

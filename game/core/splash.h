@@ -3,6 +3,8 @@
 // Runs in real time so a paused clock cannot hold the player on the splash screen.
 #include "engine/core/object.h"
 
+namespace game {
+
 class Splash final : public engine::Component {
     WW_COMPONENT(Splash)
 public:
@@ -17,3 +19,5 @@ public:
 private:
     engine::Routine Sequence();
 };
+
+}  // namespace game

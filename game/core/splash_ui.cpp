@@ -2,6 +2,8 @@
 
 #include "engine/core/engine.h"
 
+namespace game {
+
 void SplashUI::Start() {
     soundController = engine::FindObjectOfType<SoundController>();
     if (soundController) soundController->MenuMusicPlay();
@@ -16,3 +18,5 @@ void SplashUI::SceneChange() {
     if (Loading_txt) Loading_txt->text = "Loading...";
     isSceneClicked = true;
 }
+
+}  // namespace game

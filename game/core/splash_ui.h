@@ -6,6 +6,8 @@
 #include "engine/ui/ui.h"
 #include "game/core/sound_controller.h"
 
+namespace game {
+
 class SplashUI final : public engine::Component {
     WW_COMPONENT(SplashUI)
 public:
@@ -23,3 +25,5 @@ public:
         map.Remap(Loading_txt);
     }
 };
+
+}  // namespace game

@@ -5,6 +5,8 @@
 
 using namespace engine;
 
+namespace game {
+
 namespace {
 
 // How far the wheel hangs below its suspension top, in metres (the full travel in the air).
@@ -36,3 +38,5 @@ void AntiRollBar::FixedUpdate() {
     Couple(*rb, wheel(0), wheel(1), front);
     Couple(*rb, wheel(2), wheel(3), back);
 }
+
+}  // namespace game

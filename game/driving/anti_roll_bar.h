@@ -4,6 +4,8 @@
 // keeps the inside wheels on the ground.
 #include "engine/core/engine.h"
 
+namespace game {
+
 class VehicleControl;
 
 class AntiRollBar final : public engine::Component {
@@ -14,3 +16,5 @@ public:
 
     void FixedUpdate() override;
 };
+
+}  // namespace game

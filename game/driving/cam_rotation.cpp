@@ -2,6 +2,8 @@
 
 using namespace engine;
 
+namespace game {
+
 Vec3 CamRotation::OnCircle(const Vec3& c) const {
     Vec3 d = transform().position() - c;
     float len = glm::length(d);
@@ -29,3 +31,5 @@ void CamRotation::RemapRefs(const CloneMap& map) {
     map.Remap(cube);
     map.Remap(center);
 }
+
+}  // namespace game

@@ -2,6 +2,8 @@
 // Keeps a camera orbiting a centre object at a fixed radius (menu backdrops).
 #include "engine/core/engine.h"
 
+namespace game {
+
 class CamRotation final : public engine::Component {
     WW_COMPONENT(CamRotation)
 public:
@@ -20,3 +22,5 @@ public:
 private:
     engine::Vec3 OnCircle(const engine::Vec3& c) const;
 };
+
+}  // namespace game

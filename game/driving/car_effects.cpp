@@ -7,6 +7,8 @@
 
 using namespace engine;
 
+namespace game {
+
 namespace {
 void StepLights(std::vector<Ref<Light>>& lights, float target) {
     for (auto& ref : lights) {
@@ -190,3 +192,5 @@ void LampGlow::LateUpdate() {
     shown_ = k;
     if (MaterialPtr m = r->material()) m->emission = Color(glow.r * k, glow.g * k, glow.b * k, 1);
 }
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/render/components.h"
 #include "game/driving/vehicle_control.h"
 
+namespace game {
+
 class CarEffects final : public VehicleEffects {
     WW_COMPONENT(CarEffects)
 public:
@@ -50,3 +52,5 @@ public:
 private:
     float shown_ = -1.0f;
 };
+
+}  // namespace game

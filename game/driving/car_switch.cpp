@@ -5,6 +5,8 @@
 
 using namespace engine;
 
+namespace game {
+
 void CarSwitch::CurrentCarActive(int current) {
     VehicleCamera* cam = MyCamera ? MyCamera->GetComponent<VehicleCamera>() : nullptr;
     for (int i = 0; i < int(Cars.size()); ++i) {
@@ -28,3 +30,5 @@ void CarSwitch::RemapRefs(const CloneMap& map) {
     for (auto& c : Cars) map.Remap(c);
     map.Remap(MyCamera);
 }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 
 #include "engine/core/engine.h"
 
+namespace game {
+
 class CarSwitch final : public engine::Component {
     WW_COMPONENT(CarSwitch)
 public:
@@ -13,3 +15,5 @@ public:
     void CurrentCarActive(int current);
     void RemapRefs(const engine::CloneMap& map) override;
 };
+
+}  // namespace game

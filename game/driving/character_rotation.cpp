@@ -4,6 +4,8 @@
 
 using namespace engine;
 
+namespace game {
+
 void CharacterRotation::Update() {
     const float dt = Time::deltaTime();
     if (Input::touchCount() > 0) {
@@ -15,3 +17,5 @@ void CharacterRotation::Update() {
     }
     transform().Rotate({0, speed * -0.1f * dt, 0}, Space::Self);
 }
+
+}  // namespace game

@@ -3,6 +3,8 @@
 // by itself.
 #include "engine/core/engine.h"
 
+namespace game {
+
 class CharacterRotation final : public engine::Component {
     WW_COMPONENT(CharacterRotation)
 public:
@@ -12,3 +14,5 @@ public:
     void Update() override;
     void RemapRefs(const engine::CloneMap& map) override { map.Remap(target); }
 };
+
+}  // namespace game

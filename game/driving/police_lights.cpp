@@ -4,6 +4,8 @@
 
 using namespace engine;
 
+namespace game {
+
 void PoliceLights::PickClip() {
     AudioSource* src = policeAudioSource.get();
     if (!src || policeAudioClips.empty()) return;
@@ -73,3 +75,5 @@ void PoliceLights::RemapRefs(const CloneMap& map) {
     for (auto& l : RedLights) map.Remap(l);
     for (auto& l : BlueLights) map.Remap(l);
 }
+
+}  // namespace game

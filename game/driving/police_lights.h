@@ -10,6 +10,8 @@ namespace engine {
 class Light;
 }
 
+namespace game {
+
 class PoliceLights final : public engine::Component {
     WW_COMPONENT(PoliceLights)
 public:
@@ -32,3 +34,5 @@ private:
     void PickClip();
     void SetGroup(std::vector<engine::Ref<engine::Light>>& group, bool on);
 };
+
+}  // namespace game

@@ -8,6 +8,8 @@
 
 using namespace engine;
 
+namespace game {
+
 void Skidmarks::Awake() {
     if (maxMarks < 1) {
         LogWarning("Skidmarks: maxMarks {} is not usable, keeping 1024", maxMarks);
@@ -153,3 +155,5 @@ void WheelSkidmarks::FixedUpdate() {
     const Vec3 point = hit.point + 2.0f * velocity * Time::deltaTime();
     lastSkidmark = marks->AddSkidMark(point, hit.normal, slip * 0.5f, lastSkidmark);
 }
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
 
+namespace game {
+
 class Skidmarks final : public engine::Component {
     WW_COMPONENT(Skidmarks)
 public:
@@ -56,3 +58,5 @@ public:
     void Start() override;
     void FixedUpdate() override;
 };
+
+}  // namespace game

@@ -12,6 +12,8 @@
 
 using namespace engine;
 
+namespace game {
+
 // ---- the controls' writes into the car ----
 
 void VehicleCamera::CarAccelForward(float amount) {
@@ -280,3 +282,5 @@ void VehicleCamera::ChaseView(float dt) {
         sightDistance_ = MoveTowards(sightDistance_, wanted, lineOfSightEaseOut * dt);
     transform().SetPosition(pivot + direction * sightDistance_);
 }
+
+}  // namespace game

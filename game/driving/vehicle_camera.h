@@ -13,6 +13,8 @@ class Image;
 class Text;
 }  // namespace engine
 
+namespace game {
+
 class VehicleControl;
 
 class VehicleCamera final : public engine::Component {
@@ -103,3 +105,5 @@ private:
     float steerHeld_ = 0.0f;  // direction of the held steering button or key
     float steerRamp_ = 0.0f;  // the amount the hold has built up
 };
+
+}  // namespace game

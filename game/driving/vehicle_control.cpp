@@ -7,6 +7,8 @@
 
 using namespace engine;
 
+namespace game {
+
 namespace {
 constexpr float kSpeedUnit = 2.7f;   // metres per second to the game's speed unit
 constexpr float kMaxRPM = 5500.0f;
@@ -370,3 +372,5 @@ void VehicleControl::OnCollisionEnter(const Collision& collision) {
 void VehicleControl::OnCollisionStay(const Collision& collision) {
     if (VehicleControl* other = OtherVehicle(collision)) other->slip2 = 5.0f;
 }
+
+}  // namespace game

@@ -16,6 +16,8 @@ class ParticleSystem;
 class AudioClip;
 }  // namespace engine
 
+namespace game {
+
 class VehicleControl;
 
 enum class ControlMode { simple = 1, touch = 2 };
@@ -175,3 +177,5 @@ private:
     float Ratio(int gear) const;
     VehicleControl* OtherVehicle(const engine::Collision& collision) const;
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 
 using namespace engine;
 
+namespace game {
+
 namespace {
 // Turns direction `a` towards direction `b` by the fraction t of the angle between them
 // (unit result; zero when `a` and `b` are both zero).
@@ -104,3 +106,5 @@ void VehicleDamage::RemapRefs(const CloneMap& map) {
     for (auto& m : meshfilters) map.Remap(m);
     map.Remap(crashSound);
 }
+
+}  // namespace game

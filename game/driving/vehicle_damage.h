@@ -11,6 +11,8 @@ namespace engine {
 class MeshFilter;
 }
 
+namespace game {
+
 class VehicleDamage final : public engine::Component {
     WW_COMPONENT(VehicleDamage)
 public:
@@ -35,3 +37,5 @@ public:
     void OnCollisionEnter(const engine::Collision& collision) override;
     void RemapRefs(const engine::CloneMap& map) override;
 };
+
+}  // namespace game

@@ -8,6 +8,8 @@
 
 using namespace engine;
 
+namespace game {
+
 void VehicleSettings::Start() {
     soundController.Reset(FindObjectOfType<SoundController>());
     vehicleCamera.Reset(FindObjectOfType<VehicleCamera>());
@@ -24,3 +26,5 @@ void VehicleSettings::ControlSelection(const std::string& val) {
     if (VehicleCamera* cam = vehicleCamera.get()) cam->SetButtonsPosition();
     gameObject().SetActive(false);
 }
+
+}  // namespace game

@@ -5,6 +5,8 @@
 
 #include "engine/core/engine.h"
 
+namespace game {
+
 class SoundController;
 class VehicleCamera;
 
@@ -23,3 +25,5 @@ public:
 
     WW_METHODS(WW_METHOD(VehicleSettings, TiltClicked), WW_METHOD(VehicleSettings, ButtonsClicked))
 };
+
+}  // namespace game

@@ -2,6 +2,8 @@
 
 #include "engine/core/engine.h"
 
+namespace game {
+
 void CarColorChange::Start() {
     if (bodyMesh && !CarColorList.empty())
         bodyMesh->SetSharedMaterial(CarColorList[size_t(engine::Random::Range(0, int(CarColorList.size())))]);
@@ -12,3 +14,5 @@ void CarColorChange::StopRotations() {
     for (auto& t : tweenRotaionList)
         if (t) t->SetEnabled(false);  // stops where it stands
 }
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/render/components.h"
 #include "engine/tween/tween.h"
 
+namespace game {
+
 class CarColorChange final : public engine::Component {
     WW_COMPONENT(CarColorChange)
 public:
@@ -25,3 +27,5 @@ public:
 
     WW_METHODS(WW_METHOD(CarColorChange, StopRotations))
 };
+
+}  // namespace game

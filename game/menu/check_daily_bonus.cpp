@@ -12,6 +12,8 @@
 
 using engine::Prefs;
 
+namespace game {
+
 void CheckDailyBonuns::Awake() {
     if (DailyBonus) refDailyBonusUIController = DailyBonus->GetComponent<DailyBonusUiController>();
 }
@@ -82,3 +84,5 @@ void CheckDailyBonuns::RemapRefs(const engine::CloneMap& map) {
     map.Remap(refDailyBonusUIController);
     map.Remap(uiController);
 }
+
+}  // namespace game

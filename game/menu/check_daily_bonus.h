@@ -8,6 +8,8 @@
 // never.
 #include "engine/core/object.h"
 
+namespace game {
+
 class DailyBonusUiController;
 class UIController;
 
@@ -43,3 +45,5 @@ private:
     bool IsRewardDue();
     bool due_ = false;
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 
 #include "engine/core/engine.h"
 
+namespace game {
+
 void CoinBurst::Start() {
     for (int i = 0; i < count; ++i) {
         auto* obj = engine::CreateObject("Coin", &gameObject());
@@ -36,3 +38,5 @@ void CoinBurst::Update() {
         c.image->color.a = alpha;
     }
 }
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
+namespace game {
+
 class CoinBurst final : public engine::Component {
     WW_COMPONENT(CoinBurst)
 public:
@@ -27,3 +29,5 @@ private:
     std::vector<Coin> coins_;
     float age_ = 0.0f;
 };
+
+}  // namespace game

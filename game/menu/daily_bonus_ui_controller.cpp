@@ -7,6 +7,8 @@
 #include "game/core/constants.h"
 #include "game/menu/check_daily_bonus.h"
 
+namespace game {
+
 engine::Button* DailyBonusUiController::Day(int day) const {
     if (day < 0 || day >= int(RewardImages.size())) return nullptr;
     return RewardImages[size_t(day)].get();
@@ -68,3 +70,5 @@ void DailyBonusUiController::RemapRefs(const engine::CloneMap& map) {
     for (auto& b : RewardImages) map.Remap(b);
     map.Remap(CoinsEffect);
 }
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
+namespace game {
+
 class CheckDailyBonuns;
 
 class DailyBonusUiController final : public engine::Component {
@@ -52,3 +54,5 @@ private:
     engine::Button* Day(int day) const;
     static void ShowMark(engine::Button* b, bool on);
 };
+
+}  // namespace game

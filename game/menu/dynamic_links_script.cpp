@@ -7,6 +7,8 @@
 #include "engine/core/log.h"
 #include "game/menu/vehicle_selection.h"
 
+namespace game {
+
 namespace {
 struct Route {
     std::string_view query;
@@ -94,3 +96,5 @@ void DynamicLinksScript::RemapRefs(const engine::CloneMap& map) {
     map.Remap(Vc);
     map.Remap(textDynamic);
 }
+
+}  // namespace game

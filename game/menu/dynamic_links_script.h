@@ -6,6 +6,8 @@
 #include "engine/platform/deep_links.h"
 #include "engine/ui/ui.h"
 
+namespace game {
+
 class VehicleSelection;
 
 class DynamicLinksScript final : public engine::Component {
@@ -34,3 +36,5 @@ private:
     engine::DeepLinkService* service_ = nullptr;  // lives as long as the engine, longer than the scene
     engine::DeepLinkService::Id subscription_ = 0;
 };
+
+}  // namespace game

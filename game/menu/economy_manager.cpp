@@ -12,6 +12,8 @@
 
 using engine::Prefs;
 
+namespace game {
+
 namespace {
 int Saturate(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 void Show(const engine::Ref<engine::Text>& t, const std::string& s) {
@@ -125,3 +127,5 @@ void EconomyManager::RemapRefs(const engine::CloneMap& map) {
     map.Remap(popup.Home);
     map.Remap(popup.Replay);
 }
+
+}  // namespace game

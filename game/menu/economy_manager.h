@@ -11,6 +11,8 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
+namespace game {
+
 struct Enemy {
     std::string EnemyName;
     int EnemyTag = 0;
@@ -74,3 +76,5 @@ private:
     const Economy* Entry(int level);
     std::vector<int> warned_;  // levels already reported as outside the table
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 
 using engine::Prefs;
 
+namespace game {
+
 void EnergySystem::OnEnable() {
     currEnergy = Prefs::GetFloat(PrefKeys::Energy, 0.0f);
     engine::LogInfo("Curr Energy {}", currEnergy);
@@ -28,3 +30,5 @@ void EnergySystem::UpdateEnergy(float value) {
     Prefs::SetFloat(PrefKeys::Energy, Prefs::GetFloat(PrefKeys::Energy, 0.0f) + value);
     UpdateUI();
 }
+
+}  // namespace game

@@ -3,6 +3,8 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
+namespace game {
+
 class EnergySystem final : public engine::Component {
     WW_COMPONENT(EnergySystem)
 public:
@@ -17,3 +19,5 @@ public:
     void Start() override;
     void RemapRefs(const engine::CloneMap& map) override { map.Remap(filler); }
 };
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "game/core/sound_controller.h"
 #include "game/services/ads_manager.h"
 
+namespace game {
+
 namespace {
 void Say(const engine::Ref<engine::Text>& t, const std::string& text) {
     if (t) t->text = text;
@@ -71,3 +73,5 @@ void FreeCashPopUp::StopListening() {
 void FreeCashPopUp::Click() {
     if (auto* sc = engine::FindObjectOfType<SoundController>()) sc->ButtonSoundPlay();
 }
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
+namespace game {
+
 class FreeCashPopUp final : public engine::Component {
     WW_COMPONENT(FreeCashPopUp)
 public:
@@ -35,3 +37,5 @@ private:
     bool waiting_ = false;
     engine::AdEvent<>::Id listener_ = 0;
 };
+
+}  // namespace game

@@ -12,6 +12,8 @@
 
 using engine::Prefs;
 
+namespace game {
+
 void GameStatePanel::Start() {
     setLuckyLevelStatus();
     soundController = engine::FindObjectOfType<SoundController>();
@@ -107,3 +109,5 @@ void GameStatePanel::RemapRefs(const engine::CloneMap& map) {
     map.Remap(soundController);
     map.Remap(ref_drawBtn);
 }
+
+}  // namespace game

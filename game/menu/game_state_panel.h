@@ -12,6 +12,8 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
+namespace game {
+
 class SoundController;
 
 class GameStatePanel final : public engine::Component {
@@ -56,3 +58,5 @@ private:
     bool Offered() const;  // the bonus of the lucky level on offer can be taken here and now
     bool drawn_ = false;   // the lucky level on offer was drawn (paid and claimed) at this visit
 };
+
+}  // namespace game

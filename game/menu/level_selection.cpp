@@ -12,6 +12,8 @@
 
 using engine::Prefs;
 
+namespace game {
+
 namespace {
 int Mode() { return UIControllerState::SelectedMissionMode; }
 
@@ -163,3 +165,5 @@ void LevelSelection::RemapRefs(const engine::CloneMap& map) {
     map.Remap(soundController);
     map.Remap(playBtn);
 }
+
+}  // namespace game

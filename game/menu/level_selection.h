@@ -8,6 +8,8 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
+namespace game {
+
 class UIController;
 class SoundController;
 
@@ -63,3 +65,5 @@ private:
     void Click();
     void ShowPicture(int level, int picture);
 };
+
+}  // namespace game

@@ -15,6 +15,8 @@
 #include "game/menu/level_selection.h"
 #include "game/services/ads_manager.h"
 
+namespace game {
+
 void UIController::Start() {
     UpdateTotalCashUI();
     levelSelection = engine::FindObjectOfType<LevelSelection>();
@@ -133,3 +135,5 @@ void UIController::RemapRefs(const engine::CloneMap& map) {
     map.Remap(freeCash);
     map.Remap(PopUpObj);
 }
+
+}  // namespace game

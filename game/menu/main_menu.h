@@ -9,6 +9,8 @@
 #include "engine/ui/ui.h"
 #include "game/core/process_state.h"
 
+namespace game {
+
 class LevelSelection;
 class SoundController;
 
@@ -56,3 +58,5 @@ private:
     void WriteQuitTime();
     bool quitTimeWritten_ = false;
 };
+
+}  // namespace game

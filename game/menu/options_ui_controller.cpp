@@ -7,6 +7,8 @@
 #include "game/core/pref_keys.h"
 #include "game/core/sound_controller.h"
 
+namespace game {
+
 namespace {
 void Draw(const engine::Ref<engine::Image>& image, const engine::Sprite& sprite) {
     if (image) image->sprite = sprite;
@@ -81,3 +83,5 @@ void OptionsUIController::RemapRefs(const engine::CloneMap& map) {
     map.Remap(tilt_Img);
     map.Remap(button_Img);
 }
+
+}  // namespace game

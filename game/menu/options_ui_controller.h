@@ -5,6 +5,8 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
+namespace game {
+
 class SoundController;
 
 class OptionsUIController final : public engine::Component {
@@ -36,3 +38,5 @@ public:
 private:
     void Click();
 };
+
+}  // namespace game

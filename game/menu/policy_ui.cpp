@@ -4,6 +4,8 @@
 #include "engine/platform/build_settings.h"
 #include "engine/platform/platform.h"
 
+namespace game {
+
 std::string_view PolicyUI::AccountKey(Accounts account) {
     switch (account) {
         case Accounts::Korbel: return "Korbel";
@@ -34,3 +36,5 @@ void PolicyUI::PrivacyPolicyBtn() {
     }
     engine::Platform::OpenURL(url);
 }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 
 #include "engine/core/object.h"
 
+namespace game {
+
 class PolicyUI final : public engine::Component {
     WW_COMPONENT(PolicyUI)
 public:
@@ -28,3 +30,5 @@ public:
 
     WW_METHODS(WW_METHOD(PolicyUI, PrivacyPolicyBtn))
 };
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include "engine/core/log.h"
 #include "game/menu/vehicle_selection.h"
 
+namespace game {
+
 namespace {
 void Show(const engine::Ref<engine::GameObject>& obj, bool on) {
     if (obj) obj->SetActive(on);
@@ -49,3 +51,5 @@ void PurchasingPopUp::RemapRefs(const engine::CloneMap& map) {
     map.Remap(yesBtn);
     map.Remap(backBtn);
 }
+
+}  // namespace game

@@ -3,6 +3,8 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
+namespace game {
+
 class PurchasingPopUp final : public engine::Component {
     WW_COMPONENT(PurchasingPopUp)
 public:
@@ -28,3 +30,5 @@ public:
 private:
     void Hide() { gameObject().SetActive(false); }
 };
+
+}  // namespace game

@@ -2,6 +2,8 @@
 
 #include "engine/core/log.h"
 
+namespace game {
+
 void Stickers::StickersTexturesChange(int index) {
     if (index < 0 || index >= int(matList.size())) {
         engine::LogWarning("Stickers on {}: no sticker material {}", gameObject().name, index);
@@ -10,3 +12,5 @@ void Stickers::StickersTexturesChange(int index) {
     for (auto& r : stickersList)
         if (r) r->SetSharedMaterial(matList[size_t(index)]);
 }
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/core/object.h"
 #include "engine/render/components.h"
 
+namespace game {
+
 class Stickers final : public engine::Component {
     WW_COMPONENT(Stickers)
 public:
@@ -18,3 +20,5 @@ public:
         for (auto& r : stickersList) map.Remap(r);
     }
 };
+
+}  // namespace game

@@ -1,5 +1,7 @@
 #include "game/menu/tween_ui.h"
 
+namespace game {
+
 using engine::Tweener::Move;
 using engine::Tweener::Rotate;
 using engine::Tweener::Scale;
@@ -32,3 +34,5 @@ void TweenUI::OnEnable() {
         if (self && self->ActionCall) self->ActionCall->SendMessage("TweenStart");
     });
 }
+
+}  // namespace game

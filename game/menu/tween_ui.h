@@ -4,6 +4,8 @@
 #include "engine/core/object.h"
 #include "engine/tween/tween.h"
 
+namespace game {
+
 class TweenUI final : public engine::Component {
     WW_COMPONENT(TweenUI)
 public:
@@ -23,3 +25,5 @@ public:
 private:
     engine::TweenHandle tween_;
 };
+
+}  // namespace game

@@ -16,6 +16,8 @@
 
 using engine::Prefs;
 
+namespace game {
+
 namespace {
 void Show(const engine::Ref<engine::GameObject>& obj, bool on) {
     if (obj) obj->SetActive(on);
@@ -269,3 +271,5 @@ void VehicleSelection::RemapRefs(const engine::CloneMap& map) {
     map.Remap(EnergyMsg);
     map.Remap(vehicleBuy_txt);
 }
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
+namespace game {
+
 class SoundController;
 
 class VehicleSelection final : public engine::Component {
@@ -83,3 +85,5 @@ private:
     bool waitingForVideo_ = false;
     engine::AdEvent<>::Id videoListener_ = 0;
 };
+
+}  // namespace game

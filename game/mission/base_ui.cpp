@@ -6,6 +6,8 @@
 #include "game/services/ads_manager.h"
 #include "game/services/analytics_events.h"
 
+namespace game {
+
 namespace {
 constexpr char kMainMenuScene[] = "MainMenu";
 
@@ -93,3 +95,5 @@ void BaseUI::VehicleSettingsClicked() {
     }
     settings->SetActive(true);
 }
+
+}  // namespace game

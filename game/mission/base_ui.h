@@ -5,6 +5,8 @@
 #include "engine/core/object.h"
 #include "game/core/sound_controller.h"
 
+namespace game {
+
 class UIManager;
 
 class BaseUI : public engine::Component {
@@ -39,3 +41,5 @@ private:
     engine::Routine LoadMainMenu();
     void ShowLoadingScreen();
 };
+
+}  // namespace game

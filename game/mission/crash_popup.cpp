@@ -6,6 +6,8 @@
 #include "game/mission/player_controller.h"
 #include "game/mission/route_guide.h"
 
+namespace game {
+
 void CrashPopUP::OnEnable() {
     AdsManager* ads = AdsManager::Instance.get();
     if (!ads || listening()) return;
@@ -78,3 +80,5 @@ void CrashPopUP::BackBtn() {
 void CrashPopUP::MsgChange(const std::string& val) {
     if (msg) msg->text = val;
 }
+
+}  // namespace game

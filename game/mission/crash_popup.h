@@ -11,6 +11,8 @@
 #include "engine/ui/ui.h"
 #include "game/services/ads_manager.h"
 
+namespace game {
+
 class UIManager;
 class VehicleCamera;
 
@@ -55,3 +57,5 @@ private:
     engine::Ref<AdsManager> listeningTo_;
     engine::AdEvent<RewardVideoResults, RewardType, int>::Id listener_ = 0;
 };
+
+}  // namespace game

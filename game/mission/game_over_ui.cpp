@@ -5,6 +5,8 @@
 #include "game/services/ads_manager.h"
 #include "game/services/analytics_events.h"
 
+namespace game {
+
 void GameOverUI::Start() {
     if (!AdsManager::Instance) return;
     AnalyticsEvents::SendLevelEvents(AnalyticsEvents::Fail);
@@ -12,3 +14,5 @@ void GameOverUI::Start() {
     if (level >= 1 && level <= 9)
         engine::LogInfo("{}", AnalyticsEvents::LevelEventName(AnalyticsEvents::Fail, level));
 }
+
+}  // namespace game

@@ -3,6 +3,8 @@
 // and Home are the shared ones.
 #include "game/mission/base_ui.h"
 
+namespace game {
+
 class GameOverUI final : public BaseUI {
     WW_COMPONENT(GameOverUI)
 public:
@@ -10,3 +12,5 @@ public:
 
     WW_METHODS(WW_BASE_UI_METHODS(GameOverUI))
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "game/menu/vehicle_selection.h"
 #include "game/mission/mission_hud.h"
 
+namespace game {
+
 void GenericPopUp::Start() {
     uiManager = engine::FindObjectOfType<UIManager>();
     vehicleSelection = engine::FindObjectOfType<VehicleSelection>();
@@ -47,3 +49,5 @@ void GenericPopUp::BackButtonCLicked() {
     engine::Destroy(&gameObject());
     engine::Time::SetTimeScale(1);
 }
+
+}  // namespace game

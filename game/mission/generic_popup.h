@@ -7,6 +7,8 @@
 #include "engine/ui/ui.h"
 #include "game/core/sound_controller.h"
 
+namespace game {
+
 class UIManager;
 class VehicleCamera;
 class VehicleSelection;
@@ -42,3 +44,5 @@ public:
 private:
     void Click();
 };
+
+}  // namespace game

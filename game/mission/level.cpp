@@ -4,6 +4,8 @@
 #include "engine/render/particles.h"
 #include "engine/tween/tween.h"
 
+namespace game {
+
 void Level::AssignNextTask() {
     ++localActiveTaskNo;
     if (localActiveTaskNo > TotalNoTask) return;
@@ -31,3 +33,5 @@ void Level::RemapRefs(const engine::CloneMap& map) {
     for (auto* r : {&carPos_Paint, &carPos_wash, &carPos_Lifter, &carPos_Oil, &carPos_Engine, &carFinalPos_Deliver})
         map.Remap(*r);
 }
+
+}  // namespace game

@@ -11,6 +11,8 @@ class TweenPosition;
 class TweenRotation;
 }  // namespace engine
 
+namespace game {
+
 class Level final : public engine::Component {
     WW_COMPONENT(Level)
 public:
@@ -37,3 +39,5 @@ public:
     WW_METHODS(WW_METHOD(Level, AssignNextTask), WW_METHOD(Level, DisableAllTask))
     void RemapRefs(const engine::CloneMap& map) override;
 };
+
+}  // namespace game

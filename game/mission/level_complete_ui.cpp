@@ -10,6 +10,8 @@
 #include "game/menu/level_selection.h"
 #include "game/services/analytics_events.h"
 
+namespace game {
+
 namespace {
 const engine::Color kStarEarned{1.0f, 0.82f, 0.2f, 1.0f};
 const engine::Color kStarMissed{0.35f, 0.35f, 0.4f, 0.6f};
@@ -85,3 +87,5 @@ void LevelCompleteUI::RemapRefs(const engine::CloneMap& map) {
     map.Remap(totalBonus_lbl);
     for (auto& s : starImages) map.Remap(s);
 }
+
+}  // namespace game

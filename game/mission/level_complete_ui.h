@@ -6,6 +6,8 @@
 #include "engine/ui/ui.h"
 #include "game/mission/base_ui.h"
 
+namespace game {
+
 class LevelCompleteUI final : public BaseUI {
     WW_COMPONENT(LevelCompleteUI)
 public:
@@ -42,3 +44,5 @@ private:
     void ShowStars();
     engine::Routine CountUp();
 };
+
+}  // namespace game

@@ -11,6 +11,8 @@
 
 using namespace engine;
 
+namespace game {
+
 namespace {
 // Stored choices index the scene's lists; one out of range falls back to the first entry.
 int Checked(int value, size_t size, const char* what) {
@@ -87,3 +89,5 @@ void LevelManager::RemapRefs(const CloneMap& map) {
     map.Remap(mainCamSkybox);
     map.Remap(directionalLight);
 }
+
+}  // namespace game

@@ -13,6 +13,8 @@ class MeshRenderer;
 class Skybox;
 }  // namespace engine
 
+namespace game {
+
 class Level;
 
 class LevelManager final : public engine::Component {
@@ -44,3 +46,5 @@ public:
     WW_METHODS(WW_METHOD(LevelManager, CarColorChange))
     void RemapRefs(const engine::CloneMap& map) override;
 };
+
+}  // namespace game

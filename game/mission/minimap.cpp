@@ -10,6 +10,8 @@
 
 using namespace engine;
 
+namespace game {
+
 bool Minimap::Shown() { return Prefs::GetInt(PrefKeys::Minimap, 0) == 0; }
 void Minimap::SetShown(bool on) { Prefs::SetInt(PrefKeys::Minimap, on ? 0 : 1); }
 
@@ -62,3 +64,5 @@ void Minimap::RemapRefs(const CloneMap& m) {
     m.Remap(target);
     for (auto& t : traffic) m.Remap(t);
 }
+
+}  // namespace game

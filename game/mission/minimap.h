@@ -10,6 +10,8 @@ namespace engine {
 class RectTransform;
 }
 
+namespace game {
+
 class Minimap final : public engine::Component {
     WW_COMPONENT(Minimap)
 public:
@@ -28,3 +30,5 @@ public:
     // Where a world point falls on the picture, in its local units (centre 0, 0).
     engine::Vec2 OnMap(const engine::Vec3& world) const;
 };
+
+}  // namespace game

@@ -19,6 +19,8 @@
 
 using namespace engine;
 
+namespace game {
+
 namespace {
 void Show(const Ref<GameObject>& obj, bool on) {
     if (GameObject* o = obj.get()) o->SetActive(on);
@@ -222,3 +224,5 @@ void UIManager::RemapRefs(const CloneMap& map) {
     map.Remap(taskDesPanel);
     map.Remap(msgTaskDoing);
 }
+
+}  // namespace game

@@ -14,6 +14,8 @@ class Text;
 class TweenPosition;
 }  // namespace engine
 
+namespace game {
+
 class LevelManager;
 class PlayerController;
 class SoundController;
@@ -81,3 +83,5 @@ private:
     void CurrentTaskMsg(const std::string& text);
     void EndTask();
 };
+
+}  // namespace game

@@ -16,6 +16,8 @@
 
 using namespace engine;
 
+namespace game {
+
 namespace {
 Level* CurrentLevel(const Ref<LevelManager>& lm) { return lm ? lm->currlevel.get() : nullptr; }
 }  // namespace
@@ -240,3 +242,5 @@ void PlayerController::RemapRefs(const CloneMap& map) {
     map.Remap(target);
     map.Remap(holdingGate_);
 }
+
+}  // namespace game

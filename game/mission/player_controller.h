@@ -5,6 +5,8 @@
 // It also turns the arrow above the car towards the current target.
 #include "engine/core/object.h"
 
+namespace game {
+
 class LevelManager;
 class SoundController;
 class UIManager;
@@ -53,3 +55,5 @@ private:
 
     double hurdlesIgnoredUntil_ = -1.0;  // level time
 };
+
+}  // namespace game

@@ -2,6 +2,8 @@
 
 #include "engine/core/engine.h"
 
+namespace game {
+
 void PopUp::InitPopUp(const std::string& title, const std::string& msg, const std::string& btnText,
                       const std::string&) {
     if (title_txt) title_txt->text = title;
@@ -10,3 +12,5 @@ void PopUp::InitPopUp(const std::string& title, const std::string& msg, const st
 }
 
 void PopUp::BackBtn() { engine::Destroy(&gameObject()); }
+
+}  // namespace game

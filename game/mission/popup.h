@@ -4,6 +4,8 @@
 
 #include "engine/ui/ui.h"
 
+namespace game {
+
 class PopUp final : public engine::Component {
     WW_COMPONENT(PopUp)
 public:
@@ -24,3 +26,5 @@ public:
         map.Remap(btn_txt);
     }
 };
+
+}  // namespace game

@@ -11,6 +11,8 @@
 
 using namespace engine;
 
+namespace game {
+
 namespace {
 Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
 }  // namespace
@@ -106,3 +108,5 @@ void RouteGuide::LateUpdate() {
 void RouteGuide::RemapRefs(const CloneMap& map) {
     for (auto& m : marks) map.Remap(m);
 }
+
+}  // namespace game

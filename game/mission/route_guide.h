@@ -7,6 +7,8 @@
 
 #include "engine/core/engine.h"
 
+namespace game {
+
 class RouteGuide final : public engine::Component {
     WW_COMPONENT(RouteGuide)
 public:
@@ -40,3 +42,5 @@ private:
     std::vector<float> cum_;  // arc length at each point
     float progress_ = 0;      // arc length the car has reached, so a looping way never jumps back
 };
+
+}  // namespace game

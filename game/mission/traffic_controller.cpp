@@ -8,6 +8,8 @@
 
 using namespace engine;
 
+namespace game {
+
 void TrafficController::Start() {
     soundController = FindObjectOfType<SoundController>();
     Transform* parent = transform().parent();
@@ -39,3 +41,5 @@ void TrafficController::OnTriggerExit(Collider& other) {
 void TrafficController::ResumeMover() {
     if (PathMover* mover = ho_move.get()) mover->Resume();
 }
+
+}  // namespace game

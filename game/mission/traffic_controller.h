@@ -4,6 +4,8 @@
 #include "engine/core/object.h"
 #include "engine/motion/path_mover.h"
 
+namespace game {
+
 class SoundController;
 
 class TrafficController final : public engine::Component {
@@ -26,3 +28,5 @@ public:
 private:
     static bool Reacts(const engine::Collider& other);
 };
+
+}  // namespace game

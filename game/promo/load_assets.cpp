@@ -14,6 +14,8 @@
 #include "game/promo/more_games_document.h"
 #include "game/services/remote_xml.h"
 
+namespace game {
+
 namespace {
 
 template <class T>
@@ -180,3 +182,5 @@ void LoadAssets::RemapRefs(const engine::CloneMap& map) {
     map.Remap(MoreGamesPanel);
     map.Remap(closeButton);
 }
+
+}  // namespace game

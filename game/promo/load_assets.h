@@ -13,6 +13,8 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 
+namespace game {
+
 class LoadAssets final : public engine::Component {
     WW_COMPONENT(LoadAssets)
 public:
@@ -53,3 +55,5 @@ private:
     engine::Routine HideAfterOut(engine::Ref<engine::GameObject> view);
     engine::Routine ShowLater(engine::Ref<engine::GameObject> view);
 };
+
+}  // namespace game

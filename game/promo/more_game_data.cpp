@@ -14,6 +14,8 @@
 #include "game/services/remote_xml.h"
 #include "game/services/ads_manager.h"
 
+namespace game {
+
 namespace {
 
 void ResetInstance() { MoreGameData::Instance.Reset(); }
@@ -213,3 +215,5 @@ void MoreGameData::SetMoreGamePanel(int index) { engine::LogInfo("Index ={}", in
 void MoreGameData::RemapRefs(const engine::CloneMap& map) {
     for (auto* r : {&InterstitialTop, &InterstitialBottom, &BannerTop, &BannerBottom}) map.Remap(*r);
 }
+
+}  // namespace game

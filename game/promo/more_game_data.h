@@ -14,6 +14,8 @@
 #include "engine/ui/ui.h"
 #include "game/promo/more_games_loading.h"
 
+namespace game {
+
 class MoreGameData final : public engine::Component {
     WW_COMPONENT(MoreGameData)
 public:
@@ -72,3 +74,5 @@ private:
     engine::GameObject* Attach(const engine::Ref<engine::GameObject>& top, const engine::Ref<engine::GameObject>& bottom,
                                const char* what);
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 
 #include "game/services/remote_xml.h"
 
+namespace game {
+
 CatalogueReading ReadGamesCatalogue(std::string_view body) {
     CatalogueReading out;
     pugi::xml_document doc;
@@ -74,3 +76,5 @@ MoreGamesReading ReadMoreGames(std::string_view body, std::string_view ownIdenti
     out.complete = true;
     return out;
 }
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace game {
+
 // The games catalogue: "MoreGames" / "Android" / "Game", four children each.
 struct CatalogueGame {
     std::string PlayStoreLink, Thumb, Large, Title;
@@ -32,3 +34,5 @@ struct MoreGamesReading {
     std::string problem;          // empty when complete
 };
 MoreGamesReading ReadMoreGames(std::string_view body, std::string_view ownIdentifier);
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/platform/platform.h"
 #include "game/promo/more_game_data.h"
 
+namespace game {
+
 namespace Orvanta {
 
 namespace {
@@ -79,3 +81,5 @@ void MoreGames_Loading::RemapRefs(const engine::CloneMap& map) {
 }
 
 }  // namespace Orvanta
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
+namespace game {
+
 namespace Orvanta {
 
 class MoreGames_Loading final : public engine::Component {
@@ -46,3 +48,5 @@ private:
 };
 
 }  // namespace Orvanta
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/platform/platform.h"
 #include "game/promo/more_game_data.h"
 
+namespace game {
+
 namespace Orvanta {
 
 void MoreGames_MainMenu::Start() { StartCoroutine(Build()); }
@@ -94,3 +96,5 @@ void MoreGamesList::RemapRefs(const engine::CloneMap& map) {
 }
 
 }  // namespace Orvanta
+
+}  // namespace game

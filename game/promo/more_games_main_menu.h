@@ -10,6 +10,8 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
+namespace game {
+
 namespace Orvanta {
 
 class MoreGamesList;
@@ -59,3 +61,5 @@ public:
 };
 
 }  // namespace Orvanta
+
+}  // namespace game

@@ -9,6 +9,8 @@
 using engine::AdError;
 using engine::AdPlacement;
 
+namespace game {
+
 namespace {
 void ResetInstance() { AdsManager::Instance.Reset(); }
 const bool g_resetRegistered = (AddProcessStateReset(&ResetInstance), true);
@@ -234,3 +236,5 @@ void AdsManager::SetEvent(const std::string& EventName) {
 void AdsManager::SetEventWithParam(const std::string& ScreenName, const std::string& EventName, int value) {
     if (engine::AnalyticsService* a = Analytics()) a->LogEvent(ScreenName, EventName, value);
 }
+
+}  // namespace game

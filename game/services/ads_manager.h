@@ -13,10 +13,13 @@
 #include "engine/core/engine.h"
 #include "game/core/ads_link.h"
 
-class Loading;
 namespace engine {
 class AnalyticsService;
 }
+
+namespace game {
+
+class Loading;
 
 enum class RewardVideoResults : int32_t { Completed = 0, Skipped = 1, Failed = 2 };
 enum class RewardType : int32_t { Cash = 0, Gold = 1, Coins = 2, Grenades = 3 };
@@ -149,3 +152,5 @@ private:
     engine::AdService* subscribedTo_ = nullptr;
     engine::AdEvent<engine::AdPlacement>::Id rewardHandler_ = 0;
 };
+
+}  // namespace game

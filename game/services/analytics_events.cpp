@@ -3,6 +3,8 @@
 #include "game/core/process_state.h"
 #include "game/services/ads_manager.h"
 
+namespace game {
+
 namespace AnalyticsEvents {
 
 std::string LevelEventName(std::string_view base, int level) {
@@ -24,3 +26,5 @@ void Send(std::string_view name) {
 }
 
 }  // namespace AnalyticsEvents
+
+}  // namespace game

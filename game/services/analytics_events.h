@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace game {
+
 namespace AnalyticsEvents {
 
 // Level events: the base name, then the base name with the level suffix.
@@ -34,3 +36,5 @@ void SendLevelEvents(std::string_view base);
 void Send(std::string_view name);
 
 }  // namespace AnalyticsEvents
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "game/core/pref_keys.h"
 #include "game/services/remote_xml.h"
 
+namespace game {
+
 namespace {
 
 struct Child {
@@ -101,3 +103,5 @@ void LoadXML::Store(const std::string& body, const std::string& url) {
     if (!reading.problem.empty())
         engine::LogWarning("advertising document {}: {}", engine::AddressForLog(url), reading.problem);
 }
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "engine/core/coroutine.h"
 #include "engine/core/object.h"
 
+namespace game {
+
 // One value of the document, in the order it is stored.
 struct AdsDataValue {
     std::string key;      // preference key
@@ -34,3 +36,5 @@ private:
     engine::Routine Load();
     void Store(const std::string& body, const std::string& url);
 };
+
+}  // namespace game

@@ -4,6 +4,8 @@
 
 #include "engine/core/log.h"
 
+namespace game {
+
 std::string LoadRemoteXml(pugi::xml_document& doc, std::string_view body) {
     if (body.empty()) return "empty document";
     // Values are taken verbatim, spaces between nested elements included. No DOCTYPE entity
@@ -46,3 +48,5 @@ bool DocumentConfigured(const std::string& url, const char* what, const char* se
     engine::LogInfo("{}: no address configured ({})", what, setting);
     return false;
 }
+
+}  // namespace game

@@ -9,6 +9,8 @@
 
 #include "engine/net/web.h"
 
+namespace game {
+
 // Parses `body` into `doc`. Empty when it is a well-formed document, else the reason (with the
 // byte offset), ready for a log line.
 std::string LoadRemoteXml(pugi::xml_document& doc, std::string_view body);
@@ -22,3 +24,5 @@ std::optional<std::string> DocumentBody(const engine::WebResult& res);
 
 // False, with a log line naming the setting, when a document has no address in this build.
 bool DocumentConfigured(const std::string& url, const char* what, const char* setting);
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/core/log.h"
 #include "game/services/analytics_events.h"
 
+namespace game {
+
 void TestScript::ShowPlacement(const std::string&) {
     AdsManager* ads = AdsManager::Instance.get();
     if (!ads) return;
@@ -52,3 +54,5 @@ void TestScript::PlayReward() {
 
 // The listener has removed itself by the time this runs; nothing else to do.
 void TestScript::OnRewardedVideoCall(RewardVideoResults, RewardType, int) {}
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/ui/ui.h"
 #include "game/services/ads_manager.h"
 
+namespace game {
+
 class TestScript final : public engine::Component {
     WW_COMPONENT(TestScript)
 public:
@@ -28,3 +30,5 @@ public:
 
     void RemapRefs(const engine::CloneMap& map) override { map.Remap(buttonText); }
 };
+
+}  // namespace game

@@ -10,6 +10,7 @@
 #include "game/driving/vehicle_control.h"
 
 using namespace engine;
+using namespace game;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "game/driving/vehicle_settings.h"
 
 using namespace engine;
+using namespace game;
 
 namespace {
 float NeedleAngle(const VehicleCamera& cam) {

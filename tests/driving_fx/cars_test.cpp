@@ -9,6 +9,7 @@
 #include "game/driving/vehicle_damage.h"
 
 using namespace engine;
+using namespace game;
 
 TEST_F(FxTest, FiveDifferentCarsEachFullyEquippedAndDrivable) {
     Ground();

@@ -5,6 +5,7 @@
 #include "game/driving/car_effects.h"
 
 using namespace engine;
+using namespace game;
 
 namespace {
 float Intensity(const std::vector<Ref<Light>>& lights) { return lights.empty() ? -1.0f : lights[0]->intensity; }

@@ -7,6 +7,7 @@
 #include "game/driving/police_lights.h"
 
 using namespace engine;
+using namespace game;
 
 namespace {
 // 'R' red on, 'B' blue on, '-' both dark.

@@ -21,7 +21,7 @@
 class FxTest : public ::testing::Test {
 protected:
     FxTest() {
-        ResetProcessState();
+        game::ResetProcessState();
         engine::Prefs::Use(store.get());
         audio = engine::AudioServer::Install(eng);
         input = &engine::InputService::InstallScripted(eng);
@@ -29,7 +29,7 @@ protected:
     }
     ~FxTest() override {
         engine::Prefs::Use(nullptr);
-        ResetProcessState();
+        game::ResetProcessState();
     }
 
     void Frames(int n) {
@@ -49,8 +49,8 @@ protected:
     // A drivable car (vehicle `index`) on the ground, and the chase camera looking at it.
     struct Rig {
         content::BuiltCar car;
-        VehicleCamera* cam = nullptr;
-        VehicleControl* vc() const { return car.control; }
+        game::VehicleCamera* cam = nullptr;
+        game::VehicleControl* vc() const { return car.control; }
     };
     Rig DriveRig(int index = 1, engine::Vec3 at = {0, 0, 0}) {
         Rig r;

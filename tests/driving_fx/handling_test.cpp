@@ -7,6 +7,7 @@
 #include "game/core/constants.h"
 
 using namespace engine;
+using namespace game;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "game/driving/vehicle_damage.h"
 
 using namespace engine;
+using namespace game;
 
 // ---- skid marks ----
 

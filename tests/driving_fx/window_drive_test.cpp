@@ -25,6 +25,7 @@
 #include "tests/render/display.h"
 
 using namespace engine;
+using namespace game;
 
 namespace {
 

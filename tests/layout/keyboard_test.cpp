@@ -8,6 +8,8 @@
 #include "game/core/constants.h"
 #include "game/core/pref_keys.h"
 
+using namespace game;
+
 using engine::Key;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "game/core/constants.h"
 #include "game/core/pref_keys.h"
 
+using namespace game;
+
 using engine::Button;
 using engine::GameObject;
 using engine::Vec2;

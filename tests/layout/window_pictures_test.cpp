@@ -20,6 +20,7 @@
 #include "tests/render/display.h"
 
 using namespace engine;
+using namespace game;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "game/menu/vehicle_selection.h"
 #include "../menu/menu_fixture.h"
 
+using namespace game;
+
 using engine::GameObject;
 
 namespace {

@@ -23,6 +23,7 @@
 #include "tests/render/display.h"
 
 using namespace engine;
+using namespace game;
 namespace fs = std::filesystem;
 
 namespace {

@@ -9,6 +9,8 @@
 #include "game/core/pref_keys.h"
 #include "menu_fixture.h"
 
+using namespace game;
+
 using engine::Prefs;
 using namespace std::chrono_literals;
 

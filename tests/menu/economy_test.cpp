@@ -7,6 +7,8 @@
 #include "game/menu/economy_manager.h"
 #include "menu_fixture.h"
 
+using namespace game;
+
 using engine::Prefs;
 
 namespace {

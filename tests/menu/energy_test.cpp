@@ -6,6 +6,8 @@
 #include "game/services/ads_manager.h"
 #include "garage_fixture.h"
 
+using namespace game;
+
 using engine::Prefs;
 
 namespace {

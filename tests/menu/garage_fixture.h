@@ -21,9 +21,9 @@ protected:
 
         ui = engine::CreateObject("VehicleSelectionUI");
         ui->SetActive(false);  // opened by Play in the level picker
-        energy = ui->AddComponent<EnergySystem>();
+        energy = ui->AddComponent<game::EnergySystem>();
         energy->filler = engine::CreateObject("EnergyBar", ui)->AddComponent<engine::Image>();
-        garage = ui->AddComponent<VehicleSelection>();
+        garage = ui->AddComponent<game::VehicleSelection>();
         garage->vehicleSelection_UI = ui;
         garage->loadingPanel = loading;
         garage->mainCam = mainCam;
@@ -42,7 +42,7 @@ protected:
             auto* car = engine::CreateObject("Car" + std::to_string(i), showroom);
             auto* body = engine::CreateObject("Body", car);
             body->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(paint);
-            auto* st = car->AddComponent<Stickers>();
+            auto* st = car->AddComponent<game::Stickers>();
             auto* decal = engine::CreateObject("Decal", car)->AddComponent<engine::MeshRenderer>();
             decal->SetSharedMaterial(normalStickers);
             st->stickersList = {decal};
@@ -61,7 +61,7 @@ protected:
 
         popUpObj = engine::CreateObject("PurchasePopUp", ui);
         popUpObj->SetActive(false);
-        popUp = popUpObj->AddComponent<PurchasingPopUp>();
+        popUp = popUpObj->AddComponent<game::PurchasingPopUp>();
         popUp->msg = engine::CreateObject("Msg", popUpObj)->AddComponent<engine::Text>();
         popUp->title = engine::CreateObject("Title", popUpObj)->AddComponent<engine::Text>();
         popUp->yesBtn = ButtonObject("Yes", popUpObj);
@@ -91,8 +91,8 @@ protected:
     engine::GameObject* mainCam = nullptr;
     engine::GameObject* loading = nullptr;
     engine::GameObject* popUpObj = nullptr;
-    VehicleSelection* garage = nullptr;
-    EnergySystem* energy = nullptr;
-    PurchasingPopUp* popUp = nullptr;
+    game::VehicleSelection* garage = nullptr;
+    game::EnergySystem* energy = nullptr;
+    game::PurchasingPopUp* popUp = nullptr;
     engine::MaterialPtr normalStickers, stickers5;
 };

@@ -3,6 +3,8 @@
 #include "game/core/pref_keys.h"
 #include "garage_fixture.h"
 
+using namespace game;
+
 using engine::Prefs;
 
 namespace {

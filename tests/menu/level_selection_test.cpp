@@ -5,6 +5,8 @@
 #include "game/menu/main_menu.h"
 #include "menu_fixture.h"
 
+using namespace game;
+
 using engine::Prefs;
 
 namespace {

@@ -8,6 +8,8 @@
 #include "game/menu/main_menu.h"
 #include "menu_fixture.h"
 
+using namespace game;
+
 using engine::GameObject;
 using engine::Prefs;
 

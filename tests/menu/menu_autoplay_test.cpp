@@ -9,6 +9,8 @@
 #include "game/services/ads_manager.h"
 #include "menu_fixture.h"
 
+using namespace game;
+
 using engine::Prefs;
 using wrenchway::MenuAutoplay;
 

@@ -20,7 +20,7 @@
 class MenuTest : public ::testing::Test {
 protected:
     MenuTest() {
-        ResetProcessState();
+        game::ResetProcessState();
         engine::Prefs::Use(store.get());
         engine::Platform::SetHeadless(true);
         engine::Platform::ClearOpenedURLs();
@@ -30,15 +30,15 @@ protected:
     ~MenuTest() override {
         engine::Prefs::Use(nullptr);
         engine::Platform::ClearOpenedURLs();
-        ResetProcessState();
+        game::ResetProcessState();
     }
 
     // A sound controller with a click clip, ready before the screens under test start.
-    SoundController* AddSoundController() {
+    game::SoundController* AddSoundController() {
         auto* obj = engine::CreateObject("SoundController");
         auto* src = obj->AddComponent<engine::AudioSource>();
         src->playOnAwake = false;
-        auto* sc = obj->AddComponent<SoundController>();
+        auto* sc = obj->AddComponent<game::SoundController>();
         auto clip = [](const char* n) { return engine::AudioClip::Create(n, std::vector<float>(64, 0.0f), 44100); };
         sc->btn_sound_clip = clip("click");
         sc->menu_music_clip = clip("menu");

@@ -1,6 +1,8 @@
 #include "game/menu/tween_ui.h"
 #include "menu_fixture.h"
 
+using namespace game;
+
 using engine::Vec3;
 
 namespace {

@@ -10,6 +10,8 @@
 #include "game/core/pref_keys.h"
 #include "mission_fixture.h"
 
+using namespace game;
+
 namespace {
 
 class EveryLevel : public MissionTest, public ::testing::WithParamInterface<std::pair<int, int>> {};

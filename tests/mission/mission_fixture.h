@@ -25,7 +25,7 @@
 class MissionTest : public ::testing::Test {
 protected:
     MissionTest() {
-        ResetProcessState();
+        game::ResetProcessState();
         engine::Prefs::Use(store.get());
         engine::Platform::SetHeadless(true);
         dataDir = std::filesystem::temp_directory_path() / ("ww_mission_" + std::to_string(::getpid()));
@@ -40,23 +40,23 @@ protected:
     }
     ~MissionTest() override {
         engine::Prefs::Use(nullptr);
-        ResetProcessState();
+        game::ResetProcessState();
         std::error_code ec;
         std::filesystem::remove_all(dataDir, ec);
     }
 
     // Loads the driving scene for a mission as the menu would leave it, and runs its first frame.
     void StartMission(int mode, int level) {
-        UIControllerState::SelectedMissionMode = mode;
-        UIControllerState::SelectedLevel = level;
-        UIControllerState::LevelStar = 1;
+        game::UIControllerState::SelectedMissionMode = mode;
+        game::UIControllerState::SelectedLevel = level;
+        game::UIControllerState::LevelStar = 1;
         eng.LoadSceneNow(content::kGamePlayScene);
         eng.Frame();
-        hud = engine::FindObjectOfType<UIManager>();
-        manager = engine::FindObjectOfType<LevelManager>();
-        camera = engine::FindObjectOfType<VehicleCamera>();
+        hud = engine::FindObjectOfType<game::UIManager>();
+        manager = engine::FindObjectOfType<game::LevelManager>();
+        camera = engine::FindObjectOfType<game::VehicleCamera>();
         car = manager ? manager->PlayerCar() : nullptr;
-        player = car ? car->GetComponent<PlayerController>() : nullptr;
+        player = car ? car->GetComponent<game::PlayerController>() : nullptr;
         body = car ? car->GetComponent<engine::Rigidbody>() : nullptr;
         currentLevel = manager ? manager->currlevel.get() : nullptr;
     }
@@ -69,11 +69,11 @@ protected:
     std::filesystem::path dataDir;
     engine::Engine eng;
     engine::ScriptedInput* input = nullptr;
-    UIManager* hud = nullptr;
-    LevelManager* manager = nullptr;
-    VehicleCamera* camera = nullptr;
+    game::UIManager* hud = nullptr;
+    game::LevelManager* manager = nullptr;
+    game::VehicleCamera* camera = nullptr;
     engine::GameObject* car = nullptr;
-    PlayerController* player = nullptr;
+    game::PlayerController* player = nullptr;
     engine::Rigidbody* body = nullptr;
-    Level* currentLevel = nullptr;
+    game::Level* currentLevel = nullptr;
 };

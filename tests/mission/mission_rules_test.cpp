@@ -13,6 +13,7 @@
 #include "mission_fixture.h"
 
 using namespace engine;
+using namespace game;
 namespace y = content::yard;
 
 namespace {

@@ -14,6 +14,7 @@
 #include "mission_fixture.h"
 
 using namespace engine;
+using namespace game;
 
 TEST_F(MissionTest, SelectionEnablesItsLevelOnly) {
     struct Case {

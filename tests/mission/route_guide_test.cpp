@@ -12,6 +12,7 @@
 #include "mission_fixture.h"
 
 using namespace engine;
+using namespace game;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "mission_fixture.h"
 
 using namespace engine;
+using namespace game;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "engine/prefs/prefs.h"
 #include "tests/prefs/prefs_test_util.h"
 
+using namespace game;
+
 using prefs_test::TempDir;
 
 TEST(SaveNotice, ShowsOnceWhileTheSaveIsStuckAndTheChangesLandWhenItIsNot) {

@@ -10,6 +10,8 @@
 #include "game/services/load_xml.h"
 #include "tests/remote/publisher_host.h"
 
+using namespace game;
+
 using engine::Prefs;
 
 namespace {

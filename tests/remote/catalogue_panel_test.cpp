@@ -10,6 +10,8 @@
 #include "game/promo/more_games_document.h"
 #include "tests/remote/promo_fixture.h"
 
+using namespace game;
+
 using engine::Prefs;
 
 namespace {

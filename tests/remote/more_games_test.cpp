@@ -13,6 +13,8 @@
 #include "game/promo/more_games_main_menu.h"
 #include "tests/remote/promo_fixture.h"
 
+using namespace game;
+
 namespace {
 
 struct Game {

@@ -18,12 +18,12 @@ namespace remote_test {
 class PromoTest : public RemoteTest {
 protected:
     PromoTest() {
-        ResetProcessState();
+        game::ResetProcessState();
         engine::TweenService::Of(eng);
         engine::UIEventSystem::Of(eng);
         host.PutPictures();
     }
-    ~PromoTest() override { ResetProcessState(); }
+    ~PromoTest() override { game::ResetProcessState(); }
 
     // Builds the menu's controls once the addresses are set.
     void Open(engine::BuildSettings s) {
@@ -32,7 +32,7 @@ protected:
         engine::BuildSettings::Use(s);
         if (eng.SceneIndex("Menu") < 0) eng.RegisterScene("Menu", [] {
             engine::GameObject* canvas = content::CreateCanvas("MenuCanvas");
-            engine::CreateObject("AdsManager")->AddComponent<AdsManager>()->SetCanvas(canvas);
+            engine::CreateObject("AdsManager")->AddComponent<game::AdsManager>()->SetCanvas(canvas);
             engine::GameObject* screen = content::CreateUiObject("MainScreen", canvas, {0, 0}, {0, 0});
             content::Stretch(screen);
             content::BuildPromoPanels(canvas, screen);

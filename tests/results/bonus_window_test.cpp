@@ -26,6 +26,7 @@
 #include "tests/render/display.h"
 
 using namespace engine;
+using namespace game;
 using namespace std::chrono_literals;
 
 namespace {

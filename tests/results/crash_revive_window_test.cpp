@@ -32,6 +32,7 @@
 #include "tests/render/display.h"
 
 using namespace engine;
+using namespace game;
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "game/mission/mission_hud.h"
 #include "results_fixture.h"
 
+using namespace game;
+
 using engine::Prefs;
 
 namespace {

@@ -4,6 +4,8 @@
 #include "game/mission/popup.h"
 #include "results_fixture.h"
 
+using namespace game;
+
 namespace {
 
 struct Texts {

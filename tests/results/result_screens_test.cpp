@@ -9,6 +9,8 @@
 #include "game/mission/level_complete_ui.h"
 #include "results_fixture.h"
 
+using namespace game;
+
 using engine::Prefs;
 using Names = std::vector<std::string>;
 

@@ -44,9 +44,9 @@ protected:
     static constexpr int kFps = 60;
 
     explicit ResultsTest(bool withFacade = true, bool videoFill = true) : withFacade_(withFacade) {
-        ResetProcessState();
+        game::ResetProcessState();
         engine::Prefs::Use(store.get());
-        engine::Prefs::SetInt(PrefKeys::ControlsPopUpOnceShow, 1);  // not the first mission ever
+        engine::Prefs::SetInt(game::PrefKeys::ControlsPopUpOnceShow, 1);  // not the first mission ever
         engine::Platform::SetHeadless(true);
         char tmpl[] = "/tmp/ww-results-XXXXXX";
         dir = ::mkdtemp(tmpl) ? tmpl : "";
@@ -72,16 +72,16 @@ protected:
     }
     ~ResultsTest() override {
         engine::Prefs::Use(nullptr);
-        ResetProcessState();
+        game::ResetProcessState();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
 
     void BuildBoot() {
-        if (withFacade_) engine::CreateObject("AdsManager")->AddComponent<AdsManager>()->MediationAppKey = "key";
+        if (withFacade_) engine::CreateObject("AdsManager")->AddComponent<game::AdsManager>()->MediationAppKey = "key";
         auto* obj = engine::CreateObject("SoundController");
         obj->AddComponent<engine::AudioSource>()->playOnAwake = false;
-        auto* sc = obj->AddComponent<SoundController>();
+        auto* sc = obj->AddComponent<game::SoundController>();
         sc->btn_sound_clip = engine::AudioClip::Create("click", std::vector<float>(64, 0.0f), 44100);
     }
 
@@ -89,7 +89,7 @@ protected:
     // buttons, the gameplay camera and the player's car.
     void BuildMission() {
         engine::GameObject* canvas = content::CreateCanvas("HUDCanvas");
-        hud = canvas->AddComponent<UIManager>();
+        hud = canvas->AddComponent<game::UIManager>();
         hud->crashedImg = content::CreateUiObject("CrashedImg", canvas, {0, 0}, {0, 0});
         hud->crashedImg->SetActive(false);
         hud->vehiclesBtn = content::CreateUiObject("VehiclesBtn", canvas, {0, 0}, {10, 10});
@@ -99,14 +99,14 @@ protected:
 
         engine::GameObject* camObj = engine::CreateObject("MainCamera");
         hud->mainCam = camObj;
-        camera = camObj->AddComponent<VehicleCamera>();
+        camera = camObj->AddComponent<game::VehicleCamera>();
         camera->SetEnabled(false);  // only its flags matter here
         hud->vehicleCamera = camera;
 
         engine::GameObject* car = engine::CreateObject("PlayerCar");
         car->tag = "Player";
         body = car->AddComponent<engine::Rigidbody>();
-        player = car->AddComponent<PlayerController>();
+        player = car->AddComponent<game::PlayerController>();
         player->SetEnabled(false);  // no driving here
         hud->playerController = player;
 
@@ -126,11 +126,11 @@ protected:
 
     // The attempt statics as a fresh process has them (the facade and sound controller stay).
     static void ResetAttempt() {
-        UIControllerState::LevelStar = 1;
-        UIManagerState::isPlayerDieOnce = false;
-        UIManagerState::isStarCollect = false;
-        UIManagerState::RingCrossingCounter = 0;
-        UIManagerState::isPause = false;
+        game::UIControllerState::LevelStar = 1;
+        game::UIManagerState::isPlayerDieOnce = false;
+        game::UIManagerState::isStarCollect = false;
+        game::UIManagerState::RingCrossingCounter = 0;
+        game::UIManagerState::isPause = false;
     }
 
     // The car hit a hurdle and the popup came up, as the trigger handler and the HUD leave it.
@@ -186,10 +186,10 @@ protected:
     engine::HouseAdService* house = nullptr;
 
     // The current mission's objects (rebuilt at every load of the driving scene).
-    UIManager* hud = nullptr;
-    VehicleCamera* camera = nullptr;
+    game::UIManager* hud = nullptr;
+    game::VehicleCamera* camera = nullptr;
     engine::Rigidbody* body = nullptr;
-    PlayerController* player = nullptr;
+    game::PlayerController* player = nullptr;
     ShowCounter* vehiclesShown = nullptr;
     content::ResultPanels panels;
 

@@ -14,6 +14,7 @@
 #include "game/services/ads_manager.h"
 
 using namespace engine;
+using namespace game;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "game/services/test_script.h"
 
 using namespace engine;
+using namespace game;
 using nlohmann::json;
 
 namespace {

@@ -4,6 +4,8 @@
 #include "game/core/pref_keys.h"
 #include "spine_fixture.h"
 
+using namespace game;
+
 using engine::Prefs;
 
 using ProgressStore = SpineTest;

@@ -10,6 +10,8 @@
 #include "game/core/splash_ui.h"
 #include "spine_fixture.h"
 
+using namespace game;
+
 using engine::GameObject;
 
 namespace {

@@ -5,6 +5,8 @@
 #include "game/core/sound_controller.h"
 #include "spine_fixture.h"
 
+using namespace game;
+
 using engine::AudioClip;
 
 namespace {

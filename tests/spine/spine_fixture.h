@@ -14,14 +14,14 @@
 class SpineTest : public ::testing::Test {
 protected:
     SpineTest() {
-        ResetProcessState();
+        game::ResetProcessState();
         engine::Prefs::Use(store.get());
         engine::Platform::SetHeadless(true);
         audio = engine::AudioServer::Install(eng);
     }
     ~SpineTest() override {
         engine::Prefs::Use(nullptr);
-        ResetProcessState();
+        game::ResetProcessState();
     }
 
     int Plays(const std::string& clip) const { return audio->Count(clip, engine::AudioEvent::Kind::Play); }
