@@ -1,7 +1,7 @@
 #include "content/scenes/popup_widgets.h"
 
 #include "content/scenes/scene_registry.h"
-#include "engine/tween/tween.h"
+#include "engine/ui/kit.h"
 #include "game/core/sound_controller.h"
 
 using namespace game;
@@ -44,14 +44,6 @@ engine::GameObject* Backdrop(const std::string& name, engine::GameObject* parent
     return obj;
 }
 
-void GrowIn(engine::GameObject* window) {
-    auto* grow = window->AddComponent<engine::TweenScale>();
-    grow->from = {0.7f, 0.7f, 1};
-    grow->to = {1, 1, 1};
-    grow->duration = 0.25f;
-    grow->ease = engine::Ease::OutBack;
-    grow->ignoreTimeScale = true;
-    window->transform.localScale = grow->from;
-}
+void GrowIn(engine::GameObject* window) { engine::kit::GrowIn(window, 0.7f); }
 
 }  // namespace content::popup

@@ -18,6 +18,9 @@ void RegisterGameScenes(engine::Engine& engine) {
     engine::TweenService::Of(engine);
     engine::UIEventSystem::Of(engine);
     engine::MenuNavigation::Of(engine);
+    engine::kit::SetClickSound([] {
+        if (auto* sc = engine::FindObjectOfType<SoundController>()) sc->ButtonSoundPlay();
+    });
     // The look (ambient light, fog, sky) is process state: every scene starts from the defaults
     // and sets its own, so nothing carries over from the scene before.
     auto fresh = [](void (*build)()) {
@@ -54,19 +57,12 @@ engine::GameObject* CreateSoundControllerObject() {
 }
 
 engine::GameObject* CreateCanvas(const std::string& name, int sortingOrder) {
-    auto* obj = engine::CreateObject(name);
-    obj->AddComponent<engine::Canvas>()->sortingOrder = sortingOrder;
-    obj->AddComponent<engine::RectTransform>();
-    return obj;
+    return engine::kit::AddCanvas(name, sortingOrder);
 }
 
 engine::GameObject* CreateUiObject(const std::string& name, engine::GameObject* parent, engine::Vec2 position,
                                    engine::Vec2 size) {
-    auto* obj = engine::CreateObject(name, parent);
-    auto* rt = obj->AddComponent<engine::RectTransform>();
-    rt->sizeDelta = size;
-    rt->SetAnchoredPosition(position);
-    return obj;
+    return engine::kit::AddGroup(parent, name, {.position = position, .size = size});
 }
 
 engine::GameObject* CreateUiObject(const std::string& name, engine::GameObject* parent, engine::Vec2 anchor,
@@ -85,53 +81,23 @@ engine::Image* AddImage(engine::GameObject* obj, const engine::Sprite& sprite, e
     return img;
 }
 
-engine::GameObject* Pin(engine::GameObject* obj, engine::Vec2 at) {
-    auto* rt = obj->GetComponent<engine::RectTransform>();
-    if (!rt || rt->anchorMin != rt->anchorMax) return obj;  // stretched objects follow their parent already
-    rt->SetAnchoredPosition(rt->anchoredPosition() + (rt->anchorMin - at) * kReferenceScreen);
-    rt->anchorMin = rt->anchorMax = at;
-    return obj;
-}
-
-void MarkBack(engine::Button* button) { button->gameObject().AddComponent<engine::NavigationBack>(); }
-void MarkDefault(engine::Button* button) { button->gameObject().AddComponent<engine::NavigationDefault>(); }
-void MarkNoFocus(engine::GameObject* obj, bool ownsSpace) {
-    obj->AddComponent<engine::NavigationSkip>()->ownsSpace = ownsSpace;
-}
-
-void Stretch(engine::GameObject* obj) {
-    auto* rt = obj->GetComponent<engine::RectTransform>();
-    rt->anchorMin = {0, 0};
-    rt->anchorMax = {1, 1};
-    rt->sizeDelta = {0, 0};
-    rt->SetAnchoredPosition({0, 0});
-}
-
 engine::Text* CreateText(const std::string& name, engine::GameObject* parent, const std::string& text,
                          engine::Vec2 position, engine::Vec2 size, int fontSize) {
-    auto* t = CreateUiObject(name, parent, position, size)->AddComponent<engine::Text>();
-    t->text = text;
-    t->fontSize = fontSize;
-    t->alignment = engine::TextAnchor::MiddleCenter;
-    return t;
+    return engine::kit::AddLabel(parent, name, {.position = position, .size = size},
+                                 {.text = text, .fontSize = fontSize});
 }
 
 engine::Image* CreateImage(const std::string& name, engine::GameObject* parent, const engine::Sprite& sprite,
                            engine::Vec2 position, engine::Vec2 size) {
-    auto* img = CreateUiObject(name, parent, position, size)->AddComponent<engine::Image>();
+    engine::Image* img = engine::kit::AddImage(parent, name, {.position = position, .size = size}, {});
     img->sprite = sprite;
     return img;
 }
 
 engine::Button* CreateButton(const std::string& name, engine::GameObject* parent, const std::string& label,
                              engine::Vec2 position, engine::Vec2 size) {
-    engine::Image* bg = CreateImage(name, parent, engine::Sprite("button"), position, size);
-    auto* button = bg->gameObject().AddComponent<engine::Button>();
-    if (!label.empty()) {
-        engine::Text* t = CreateText("Label", &bg->gameObject(), label, {0, 0}, size, 30);
-        t->color = engine::Color::Black();
-    }
-    return button;
+    return engine::kit::AddButton(parent, name, {.position = position, .size = size},
+                                  {.text = label, .picture = "button", .textColor = engine::Color::Black(), .fontSize = 30});
 }
 
 }  // namespace content
