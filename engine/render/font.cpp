@@ -5,14 +5,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "engine/core/log.h"
 
 namespace engine {
 
-std::string FindFontFile(const std::string& family, FontStyle style) {
+namespace {
+
+std::mutex fontFilesMutex;
+
+std::string LookUpFontFile(const std::string& family, FontStyle style) {
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return {};
     std::string query = family;
@@ -37,6 +42,39 @@ std::string FindFontFile(const std::string& family, FontStyle style) {
     }
     FcConfigDestroy(config);
     return path;
+}
+
+// One copy of each font file for every atlas in the process, read on first use and released
+// when the last face on it goes.
+std::shared_ptr<const std::vector<unsigned char>> ReadFontFile(const std::string& path) {
+    static std::map<std::string, std::weak_ptr<const std::vector<unsigned char>>> files;
+    std::lock_guard lock(fontFilesMutex);
+    if (auto data = files[path].lock()) return data;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    auto data = std::make_shared<std::vector<unsigned char>>();
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        long size = std::ftell(f);
+        if (size > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+            data->resize(size_t(size));
+            data->resize(std::fread(data->data(), 1, data->size(), f));
+        }
+    }
+    std::fclose(f);
+    if (data->empty()) return nullptr;
+    files[path] = data;
+    return data;
+}
+
+}  // namespace
+
+std::string FindFontFile(const std::string& family, FontStyle style) {
+    // Each fontconfig query loads its whole configuration: ask once per face.
+    static std::map<std::pair<std::string, FontStyle>, std::string> found;
+    std::lock_guard lock(fontFilesMutex);
+    auto [it, fresh] = found.try_emplace({family, style});
+    if (fresh) it->second = LookUpFontFile(family, style);
+    return it->second;
 }
 
 std::u32string DecodeUtf8(std::string_view s) {
@@ -76,29 +114,30 @@ std::u32string DecodeUtf8(std::string_view s) {
 // ---- FontAtlas ----
 
 bool FontAtlas::Load(const std::string& family) {
+    family_ = family;
+    faces_.assign(kFaceCount, Face{});
+    tried_.fill(false);
+    tried_[size_t(FontStyle::Normal)] = true;
     std::string regular = FindFontFile(family, FontStyle::Normal);
     if (regular.empty() || !LoadFace(FontStyle::Normal, regular)) {
         LogWarning("font '{}' not found; texts will not be drawn", family);
         return false;
     }
-    for (FontStyle s : {FontStyle::Bold, FontStyle::Italic, FontStyle::BoldAndItalic}) {
-        std::string p = FindFontFile(family, s);
-        if (!p.empty() && p != regular) LoadFace(s, p);
-    }
+    if (pixels_.empty()) pixels_.assign(size_t(kAtlasSize) * kAtlasSize, 0);
     return true;
 }
 
-bool FontAtlas::LoadFace(FontStyle style, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+bool FontAtlas::LoadFace(FontStyle style, const std::string& path) const {
+    std::shared_ptr<const std::vector<unsigned char>> data = ReadFontFile(path);
+    if (!data) {
         LogWarning("font file '{}' cannot be read", path);
         return false;
     }
     Face f;
-    f.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    f.data = data;
     auto info = std::make_shared<stbtt_fontinfo>();
-    int offset = stbtt_GetFontOffsetForIndex(f.data.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(info.get(), f.data.data(), offset)) {
+    int offset = stbtt_GetFontOffsetForIndex(data->data(), 0);
+    if (offset < 0 || !stbtt_InitFont(info.get(), data->data(), offset)) {
         LogWarning("font file '{}' is not a usable TrueType font", path);
         return false;
     }
@@ -110,15 +149,19 @@ bool FontAtlas::LoadFace(FontStyle style, const std::string& path) {
     f.lineGap = float(gap) * f.emScale;
     f.info = info;
     f.ok = true;
-    size_t idx = size_t(style);
-    if (faces_.size() <= idx) faces_.resize(idx + 1);
-    faces_[idx] = std::move(f);
-    if (pixels_.empty()) pixels_.assign(size_t(kAtlasSize) * kAtlasSize, 0);
+    if (faces_.size() < kFaceCount) faces_.resize(kFaceCount);
+    faces_[size_t(style)] = std::move(f);
     return true;
 }
 
 const FontAtlas::Face& FontAtlas::FaceFor(FontStyle style) const {
     size_t idx = size_t(style);
+    if (idx < kFaceCount && !tried_[idx] && loaded()) {
+        // Styles are read when a text first asks for them; most screens never use some.
+        tried_[idx] = true;
+        std::string path = FindFontFile(family_, style);
+        if (!path.empty() && path != FindFontFile(family_, FontStyle::Normal)) LoadFace(style, path);
+    }
     if (idx < faces_.size() && faces_[idx].ok) return faces_[idx];
     if (style == FontStyle::BoldAndItalic) return FaceFor(FontStyle::Bold);
     return faces_[0];

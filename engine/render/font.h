@@ -1,6 +1,7 @@
 #pragma once
 // Text: system fonts found through fontconfig, glyphs rasterised with stb_truetype as signed
 // distance fields into one atlas (sharp at every size), and the line layout of interface texts.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,10 +44,10 @@ public:
     static constexpr float kBasePixels = 40.0f;  // glyphs are rasterised at this em size
     static constexpr int kPadding = 5;           // distance field reach, pixels
 
-    // Loads the regular, bold, italic and bold-italic faces of `family` (missing styles fall back
-    // to the regular face). False, with a log line, when no face loads; layouts are then empty.
+    // Loads the regular face of `family`; the bold, italic and bold-italic faces follow when a
+    // text first uses them (missing styles fall back to the regular face). False, with a log
+    // line, when the regular face does not load; layouts are then empty.
     bool Load(const std::string& family = "DejaVu Sans");
-    bool LoadFace(FontStyle style, const std::string& path);
     bool loaded() const { return !faces_.empty() && faces_[0].ok; }
 
     // Lays `text` out in a rectangle of `rectSize` layout units.
@@ -61,9 +62,10 @@ public:
     int glyphCount() const { return int(glyphs_.size()); }
 
 private:
+    static constexpr size_t kFaceCount = 4;  // one per FontStyle
     struct Face {
         bool ok = false;
-        std::vector<unsigned char> data;
+        std::shared_ptr<const std::vector<unsigned char>> data;  // shared with other atlases
         std::shared_ptr<void> info;  // stbtt_fontinfo
         float emScale = 1;           // font units to base pixels
         float ascent = 0, descent = 0, lineGap = 0;  // base pixels
@@ -74,12 +76,16 @@ private:
         float advance = 0;
         bool hasBitmap = false;
     };
+    bool LoadFace(FontStyle style, const std::string& path) const;
     const Face& FaceFor(FontStyle style) const;
     const Glyph& GetGlyph(int face, char32_t cp);
     bool Pack(int w, int h, int& x, int& y);
     float Kern(int face, char32_t a, char32_t b) const;
 
-    std::vector<Face> faces_;  // indexed by FontStyle; empty entries fall back to 0
+    std::string family_;
+    // Indexed by FontStyle; empty entries fall back to 0. Filled lazily, hence mutable.
+    mutable std::vector<Face> faces_;
+    mutable std::array<bool, kFaceCount> tried_{};
     std::unordered_map<uint64_t, Glyph> glyphs_;
     std::vector<uint8_t> pixels_;
     int penX_ = 1, penY_ = 1, rowH_ = 0;

@@ -20,7 +20,7 @@ void Renderer::Impl::DrawParticles(Camera* camera, const Mat4& viewProj, RenderC
     std::sort(systems.begin(), systems.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
     const SpriteAtlas& atlas = SpriteAtlas::Builtin();
-    const float aw = float(atlas.texture()->width), ah = float(atlas.texture()->height);
+    const float aw = float(atlasTexture->width), ah = float(atlasTexture->height);
     struct Batch {
         GLint first;
         GLsizei count;

@@ -148,7 +148,10 @@ bool Renderer::Impl::Init(std::string& error, const RendererOptions& options) {
     glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(20));
     glBindVertexArray(0);
 
-    atlasTexture = SpriteAtlas::Builtin().texture();
+    // The GPU keeps the atlas; the CPU's copy (4 MB) goes once it is uploaded.
+    atlasTexture = SpriteAtlas::Builtin().Paint();
+    TextureFor(atlasTexture);
+    atlasTexture->pixels = {};
     SpriteAtlas::RegisterNames();
     defaultSky.kind = MaterialKind::Sky;
     return true;

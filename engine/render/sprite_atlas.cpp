@@ -197,6 +197,7 @@ void SpriteAtlas::RegisterNames() {
 }
 
 const SpriteAtlas& SpriteAtlas::Builtin() {
+    // Only where each picture sits: the pixels are painted for whoever uploads them.
     static const SpriteAtlas atlas = [] {
         SpriteAtlas a;
         a.Build();
@@ -212,7 +213,6 @@ const AtlasSprite* SpriteAtlas::Find(const std::string& name) const {
 }
 
 void SpriteAtlas::Build() {
-    constexpr int kWidth = 1024, kPad = 4;
     const auto& defs = Defs();
     std::vector<size_t> order(defs.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -231,12 +231,16 @@ void SpriteAtlas::Build() {
         x += d.w + kPad * 2;
         rowH = std::max(rowH, d.h);
     }
-    int height = 64;
-    while (height < y + rowH + kPad) height *= 2;
-    texture_ = std::make_shared<Texture>();
-    texture_->width = kWidth;
-    texture_->height = height;
-    texture_->pixels.assign(size_t(kWidth) * size_t(height) * 4, 0);
+    height_ = 64;
+    while (height_ < y + rowH + kPad) height_ *= 2;
+}
+
+std::shared_ptr<Texture> SpriteAtlas::Paint() const {
+    const auto& defs = Defs();
+    auto texture = std::make_shared<Texture>();
+    texture->width = kWidth;
+    texture->height = height_;
+    texture->pixels.assign(size_t(kWidth) * size_t(height_) * 4, 0);
     for (size_t i = 0; i < defs.size(); ++i) {
         const AtlasSprite& s = sprites_[i];
         // Edge pixels are repeated into the padding so filtering at the border reads the sprite.
@@ -245,14 +249,15 @@ void SpriteAtlas::Build() {
                 int sr = std::clamp(row, 0, s.height - 1), sc = std::clamp(col, 0, s.width - 1);
                 Vec2 p(float(sc) + 0.5f, float(s.height - 1 - sr) + 0.5f);
                 Color c = defs[i].paint(p);
-                uint8_t* px = &texture_->pixels[(size_t(s.y + row) * kWidth + size_t(s.x + col)) * 4];
+                uint8_t* px = &texture->pixels[(size_t(s.y + row) * kWidth + size_t(s.x + col)) * 4];
                 px[0] = uint8_t(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
                 px[1] = uint8_t(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));
                 px[2] = uint8_t(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255));
                 px[3] = uint8_t(std::lround(std::clamp(c.a, 0.0f, 1.0f) * 255));
             }
     }
-    texture_->version = 1;
+    texture->version = 1;
+    return texture;
 }
 
 }  // namespace engine

@@ -20,7 +20,7 @@ struct AtlasSprite {
 
 class SpriteAtlas {
 public:
-    // The built-in atlas, painted on first use.
+    // The built-in atlas's layout, made on first use.
     static const SpriteAtlas& Builtin();
     // Registers the built-in names and sizes with the sprite library (no pixels are made), so
     // headless runs can size images by their sprite.
@@ -28,15 +28,19 @@ public:
     static std::vector<std::string> Names();
 
     const AtlasSprite* Find(const std::string& name) const;
-    const std::shared_ptr<Texture>& texture() const { return texture_; }
     const std::vector<AtlasSprite>& sprites() const { return sprites_; }
+    // The atlas's pixels, painted anew on each call: the renderer uploads them and lets them go.
+    std::shared_ptr<Texture> Paint() const;
+    static constexpr int kWidth = 1024;
+    int height() const { return height_; }
 
 private:
     SpriteAtlas() = default;
     void Build();
 
+    static constexpr int kPad = 4;
     std::vector<AtlasSprite> sprites_;
-    std::shared_ptr<Texture> texture_;
+    int height_ = 0;
 };
 
 }  // namespace engine

@@ -126,11 +126,31 @@ TEST(Text, GlyphsAreRasterisedOnceIntoTheAtlas) {
     EXPECT_EQ(missing.quads.size(), 1u);
 }
 
+TEST(Text, StyledFacesLoadOnFirstUseInEveryAtlas) {
+    // Two atlases as the renderer and the sign painter keep: each reads its bold face only when a
+    // bold text is laid out, and a bold text still uses the bold face then.
+    FontAtlas first, second;
+    if (!first.Load("DejaVu Sans") || !second.Load("DejaVu Sans")) GTEST_SKIP() << "no DejaVu Sans on this machine";
+    TextStyle regular, bold;
+    regular.fontSize = bold.fontSize = 30;
+    bold.fontStyle = FontStyle::Bold;
+    for (FontAtlas* atlas : {&first, &second}) {
+        const float plain = atlas->Layout("Wrenchway", regular, Vec2(1000, 100)).size.x;
+        const float heavy = atlas->Layout("Wrenchway", bold, Vec2(1000, 100)).size.x;
+        EXPECT_GT(heavy, plain * 1.05f);
+        // Bold italic is read the same way.
+        bold.fontStyle = FontStyle::BoldAndItalic;
+        EXPECT_EQ(atlas->Layout("Wrenchway", bold, Vec2(1000, 100)).quads.size(), 9u);
+        bold.fontStyle = FontStyle::Bold;
+    }
+}
+
 TEST(SpriteAtlas, EveryBuiltInPictureIsNamedSizedAndPainted) {
     SpriteLibrary::Clear();
     SpriteAtlas::RegisterNames();
     const SpriteAtlas& atlas = SpriteAtlas::Builtin();
-    const auto& tex = *atlas.texture();
+    const auto texture = atlas.Paint();
+    const auto& tex = *texture;
     ASSERT_TRUE(tex.valid());
     for (const char* name : {"RoundedPanel", "Button", "Circle", "Star", "Lock", "Arrow", "GaugeRing", "SoftDot", "Coin", "White"}) {
         SCOPED_TRACE(name);
