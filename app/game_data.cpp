@@ -1,6 +1,7 @@
 #include "app/game_data.h"
 
 #include "content/levels/level_loader.h"
+#include "content/scenes/layout_loader.h"
 #include "content/tables/tables.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
@@ -22,6 +23,7 @@ std::filesystem::path UseGameData(const AppOptions& opt) {
     if (!installed.empty()) {
         content::levels::SetLevelDirectory((installed / "levels").string());
         content::tables::SetTableDirectory((installed / "tables").string());
+        content::layouts::SetLayoutDirectory((installed / "layouts").string());
     }
     if (!opt.configFile.empty()) return opt.configFile;
     return root / "config" / "wrenchway.toml";

@@ -9,6 +9,7 @@
 #include "content/cars/car_catalogue.h"
 #include "content/levels/level_loader.h"
 #include "content/scenes/daily_bonus_popup.h"
+#include "content/scenes/layout_loader.h"
 #include "content/scenes/lucky_bonus_panel.h"
 #include "content/scenes/promo_panels.h"
 #include "content/scenes/pictures.h"
@@ -46,18 +47,6 @@ using engine::Image;
 using engine::Text;
 using engine::Vec2;
 using engine::Vec3;
-
-// ---- look ----
-
-constexpr Color kPanel{0.07f, 0.09f, 0.12f, 0.92f};
-constexpr Color kPanelLight{0.16f, 0.19f, 0.24f, 0.95f};
-constexpr Color kWindow{0.15f, 0.18f, 0.23f, 1};
-constexpr Color kOrange{1.0f, 0.56f, 0.12f, 1};
-constexpr Color kGreen{0.22f, 0.70f, 0.36f, 1};
-constexpr Color kAmber{0.95f, 0.72f, 0.18f, 1};
-constexpr Color kRed{0.86f, 0.26f, 0.22f, 1};
-constexpr Color kSteel{0.34f, 0.38f, 0.44f, 1};
-constexpr Color kGold{1.0f, 0.83f, 0.2f, 1};
 
 // One price per paint of the game's colour list (the mission paints the car from the same list):
 // 1000 for the first, 500 more for each after it.
@@ -119,9 +108,9 @@ void PaintMenuPictures() {
             c = Over(c, Color::White(), Coverage(glm::length(p - knob) - 24));
             return c;
         });
-        Register(on ? kBoxOn : kBoxOff, 64, 64, [on](Vec2 p) {
+        Register(on ? kBoxOn : kBoxOff, 64, 64, [on, orange = engine::kit::Colour("orange")](Vec2 p) {
             const float box = RoundRect(p, Vec2(30), 9);
-            Color c = on ? Color(kOrange.r, kOrange.g, kOrange.b, Coverage(box)) : Color(0.12f, 0.14f, 0.18f, Coverage(box));
+            Color c = on ? Color(orange.r, orange.g, orange.b, Coverage(box)) : Color(0.12f, 0.14f, 0.18f, Coverage(box));
             c = Over(c, Color(1, 1, 1, 0.85f), Coverage(std::fabs(box + 2.5f) - 2));
             if (on) {
                 const float tick = std::min(Segment(p, {-14, 0}, {-4, 11}), Segment(p, {-4, 11}, {15, -12})) - 4.5f;
@@ -132,7 +121,7 @@ void PaintMenuPictures() {
     }
 }
 
-// ---- interface helpers ----
+// ---- wiring ----
 
 template <class T, class F>
 void On(Button* button, T* target, F f) {
@@ -147,86 +136,6 @@ void Toggle(Button* button, GameObject* hide, GameObject* show) {
         if (h) h->SetActive(false);
         if (s) s->SetActive(true);
     });
-}
-void ClickSound(Button* button) {
-    button->onClick.AddListener([] {
-        if (auto* sc = engine::FindObjectOfType<SoundController>()) sc->ButtonSoundPlay();
-    });
-}
-
-Button* MenuButton(const std::string& name, GameObject* parent, const std::string& label, Vec2 pos, Vec2 size,
-                   Color color, int fontSize = 32) {
-    Button* b = CreateButton(name, parent, label, pos, size);
-    auto* img = b->GetComponent<Image>();
-    img->sprite = engine::Sprite("Button");
-    img->color = color;
-    if (auto* t = b->gameObject().GetComponentInChildren<Text>(true)) {
-        t->color = Color::White();
-        t->fontSize = fontSize;
-        t->fontStyle = engine::FontStyle::Bold;
-    }
-    return b;
-}
-Button* IconButton(const std::string& name, GameObject* parent, const char* sprite, Vec2 pos, Vec2 size, Color color) {
-    Button* b = CreateButton(name, parent, "", pos, size);
-    auto* img = b->GetComponent<Image>();
-    img->sprite = engine::Sprite(sprite);
-    img->color = color;
-    return b;
-}
-Image* Panel(const std::string& name, GameObject* parent, Vec2 pos, Vec2 size, Color color = kPanel) {
-    Image* img = CreateImage(name, parent, engine::Sprite("RoundedPanel"), pos, size);
-    img->color = color;
-    return img;
-}
-Text* Label(const std::string& name, GameObject* parent, const std::string& text, Vec2 pos, Vec2 size, int fontSize,
-            Color color = Color::White(), bool bold = false) {
-    Text* t = CreateText(name, parent, text, pos, size, fontSize);
-    t->color = color;
-    if (bold) t->fontStyle = engine::FontStyle::Bold;
-    return t;
-}
-Image* Icon(const std::string& name, GameObject* parent, const char* sprite, Vec2 pos, Vec2 size, Color color) {
-    Image* img = CreateImage(name, parent, engine::Sprite(sprite), pos, size);
-    img->color = color;
-    img->raycastTarget = false;
-    return img;
-}
-
-// Popups grow into place each time they open.
-void PopIn(GameObject* obj) {
-    auto* t = obj->AddComponent<TweenUI>();
-    t->ActionType = TweenUI::Type::Scale;
-    t->StartPoint = {0.6f, 0.6f, 1};
-    t->EndPoint = {1, 1, 1};
-    t->CompleteTime = 0.25f;
-    t->TweenType = engine::Ease::OutBack;
-}
-
-// A popup: a dimmed backdrop over the whole screen that takes every tap meant for what lies
-// behind it, and the popup's window in the middle.
-struct Modal {
-    GameObject* root = nullptr;
-    GameObject* window = nullptr;
-};
-void MakeModal(Modal& m, Vec2 size) {
-    auto* rt = m.root->GetComponent<engine::RectTransform>();
-    if (!rt) rt = m.root->AddComponent<engine::RectTransform>();
-    rt->anchorMin = {0, 0};
-    rt->anchorMax = {1, 1};
-    rt->sizeDelta = {0, 0};
-    rt->SetAnchoredPosition({0, 0});
-    auto* dim = m.root->AddComponent<Image>();
-    dim->sprite = engine::Sprite("White");
-    dim->color = {0, 0, 0, 0.55f};
-    m.window = &Panel(m.root->name + "Window", m.root, {0, 0}, size, kWindow)->gameObject();
-    PopIn(m.window);
-}
-Modal CreateModal(const std::string& name, GameObject* parent, Vec2 size) {
-    Modal m;
-    m.root = engine::CreateObject(name, parent);
-    MakeModal(m, size);
-    return m;
 }
 
 // ---- the 3D sets ----
@@ -413,23 +322,345 @@ World BuildWorld() {
 }
 
 // ---- screens ----
+//
+// Each screen's elements come from its layout file; the code here adds the behaviour: the
+// components, what the game reads back, and the wiring that is more than a button calling a
+// method.
 
-struct TopBar {
-    Text* cash = nullptr;
-    Text* score = nullptr;
+using layouts::Layout;
+
+Button* ButtonOf(GameObject* obj) { return obj->GetComponent<Button>(); }
+
+// What the wiring between the screens needs.
+struct Screens {
+    GameObject* main = nullptr;
+    GameObject* modes = nullptr;
+    GameObject* levels = nullptr;
+    GameObject* garage = nullptr;
+    GameObject* settings = nullptr;
+    GameObject* quit = nullptr;
+    GameObject* highlight = nullptr;
+    Button *play = nullptr, *settingsButton = nullptr, *exit = nullptr, *modesBack = nullptr;
+    Button *levelBack = nullptr, *levelPlay = nullptr, *garageBack = nullptr, *settingsBack = nullptr;
+    Button* quitNo = nullptr;
+    std::vector<Button*> modeButtons;
+    VehicleSelection* garageSelection = nullptr;
 };
 
-TopBar BuildTopBar(GameObject* canvas) {
-    TopBar bar;
-    auto* root = CreateUiObject("TopBar", canvas, {0, 0}, {0, 0});
-    Stretch(root);
-    auto* cashPanel = Pin(Panel("CashPanel", root, {-500, 318}, {250, 58}), anchor::kTopLeft);
-    Icon("CashIcon", &cashPanel->gameObject(), "Coin", {-92, 0}, {42, 42}, Color::White());
-    bar.cash = Label("TotalCash", &cashPanel->gameObject(), "0", {22, 0}, {180, 50}, 32, kGold, true);
-    auto* scorePanel = Pin(Panel("ScorePanel", root, {-230, 318}, {250, 58}), anchor::kTopLeft);
-    Icon("ScoreIcon", &scorePanel->gameObject(), "Star", {-92, 0}, {42, 42}, kGold);
-    bar.score = Label("TotalScore", &scorePanel->gameObject(), "0", {22, 0}, {180, 50}, 32, Color::White(), true);
-    return bar;
+void BuildMainScreen(GameObject* canvas, UIController* menu, Screens& s) {
+    Layout ui = layouts::BuildLayout("main_menu", canvas);
+    const std::pair<const char*, const char*> socials[] = {
+        {"FacebookButton", "facebook"}, {"YoutubeButton", "youtube"}, {"DiscordButton", "discord"}};
+    for (const auto& [name, network] : socials) {
+        std::string to = network;
+        On(ui.Get<Button>(name), menu, [to](UIController& m) { m.SocialMediaBtnClicked(to); });
+    }
+    auto* policy = ui.Object("PrivacyPolicyButton")->AddComponent<PolicyUI>();
+    policy->accountName = PolicyUI::Accounts::Korbel;  // the publisher account of this build
+    engine::Component* targets[] = {menu, policy};
+    ui.Finish(targets);
+    s.main = ui.Object("MainScreen");
+    s.play = ui.Get<Button>("PlayButton");
+    s.settingsButton = ui.Get<Button>("SettingsButton");
+    s.exit = ui.Get<Button>("ExitButton");
+}
+
+// The mode screen slides in from the left, each line a little after the one above.
+void BuildModes(GameObject* canvas, UIController* menu, Screens& s) {
+    Layout ui = layouts::BuildLayout("mission_modes", canvas);
+    auto slide = [&](GameObject* obj, float delay) {
+        const Vec3 to = obj->transform.localPosition;
+        auto* tw = obj->AddComponent<engine::TweenPosition>();
+        tw->from = {to.x - 1400, to.y, 0};
+        tw->to = {to.x, to.y, 0};
+        tw->duration = 0.35f;
+        tw->delay = delay;
+        tw->ease = engine::Ease::OutCubic;
+        obj->transform.localPosition = tw->from;
+        tw->SetEnabled(false);
+        menu->missionModeAnim.push_back(tw);
+    };
+    slide(ui.Object("ModesHeading"), 0);
+    const char* modes[] = {"EasyModeButton", "MediumModeButton", "HardModeButton"};
+    for (int i = 0; i < 3; ++i) {
+        s.modeButtons.push_back(ui.Get<Button>(modes[i]));
+        slide(ui.Object(modes[i]), 0.05f * float(i + 1));
+    }
+    s.modesBack = ui.Get<Button>("ModesBackButton");
+    slide(ui.Object("ModesBackButton"), 0.2f);
+    ui.Finish({});
+    s.modes = ui.Object("MissionModes");
+}
+
+void BuildLevelPicker(GameObject* canvas, LevelSelection* picker, Screens& s) {
+    for (const char* name : kLevelPictures) picker->LevelImgList.emplace_back(name);
+    auto levelButtons = [picker](Layout& ui) {
+        GameObject* panel = ui.Holder("LevelPanel");
+        // Marks the level last tapped.
+        engine::Ref<GameObject> highlight(ui.Object("LevelHighlight"));
+        const engine::kit::List& grid = ui.List("LevelGrid");
+        const engine::kit::List& starRow = ui.List("StarRow");
+        for (int i = 0; i < LevelSelection::kLevels; ++i) {
+            const int level = i + 1;
+            GameObject* b = ui.Copy("LevelButton", panel, "LevelButton" + std::to_string(level), grid.At(i).position,
+                                    std::to_string(level));
+            Stars stars;
+            stars.name = "Level " + std::to_string(level);
+            for (int n = 0; n < 3; ++n) {
+                const Vec2 at = starRow.At(n).position;
+                ui.Copy("StarSlot", b, "StarSlot", at);
+                GameObject* star = ui.Copy("Star", b, "Star" + std::to_string(n + 1), at);
+                stars.totalStar[size_t(n)] = star;
+                star->SetActive(false);
+            }
+            picker->levelList.push_back(b);
+            picker->levelwiseStars.push_back(stars);
+            On(ButtonOf(b), picker, [level](LevelSelection& p) { p.LevelsClick(level); });
+            const Vec3 at = b->transform.localPosition;
+            ButtonOf(b)->onClick.AddListener([highlight, at] {
+                if (!highlight) return;
+                highlight->transform.localPosition = {at.x, at.y, 0};
+                highlight->SetActive(true);
+            });
+        }
+    };
+    auto taskMarkers = [picker](Layout& ui) {
+        const engine::kit::List& row = ui.List("TaskRow");
+        for (int i = 0; i < 5; ++i) {
+            GameObject* marker = ui.Copy("TaskMarker", ui.Holder("LevelPanel"), "TaskMarker" + std::to_string(i + 1),
+                                         row.At(i).position);
+            marker->SetActive(false);
+            picker->totalObjectivesList.push_back(marker);
+        }
+    };
+    Layout ui = layouts::BuildLayout("level_picker", canvas, {{"LevelButton", levelButtons}, {"TaskMarker", taskMarkers}});
+    GameObject* panel = ui.Object("LevelPanel");
+    {
+        const Vec3 at = panel->transform.localPosition;
+        auto* t = panel->AddComponent<TweenUI>();
+        t->StartPoint = {at.x + 1400, at.y, 0};
+        t->EndPoint = {at.x, at.y, 0};
+        t->CompleteTime = 0.35f;
+        t->TweenType = engine::Ease::OutCubic;
+    }
+    picker->playBtn = ui.Object("LevelPlayButton");
+    picker->LevelUIPanel = panel;
+    if (!picker->levelList.empty()) MarkDefault(ButtonOf(picker->levelList.front().get()));
+    engine::Component* targets[] = {picker};
+    ui.Finish(targets);
+    s.levels = panel;
+    s.highlight = ui.Object("LevelHighlight");
+    s.levelBack = ui.Get<Button>("LevelBackButton");
+    s.levelPlay = ui.Get<Button>("LevelPlayButton");
+}
+
+// The statistics panel of one car: its name and a bar for each figure.
+GameObject* BuildCarStats(Layout& ui, GameObject* parent, int car) {
+    GameObject* stats = ui.Copy("Stats", parent, "Stats" + std::to_string(car));
+    ui.Copy("StatsTitle", stats, "StatsTitle", {0, 0}, content::CarName(car));
+    const CarStats& st = kCarStats[car];
+    const std::pair<const char*, float> rows[] = {
+        {"Speed", st.speed}, {"Handling", st.handling}, {"Braking", st.braking}, {"Acceleration", st.acceleration}};
+    const engine::kit::List& list = ui.List("StatRows");
+    for (int r = 0; r < 4; ++r) {
+        const Vec2 at = list.At(r).position;
+        ui.Copy("StatName", stats, "StatName", at, rows[r].first);
+        ui.Copy("StatTrack", stats, "StatTrack", at);
+        auto* bar = ui.Copy("StatBar", stats, "StatBar", at)->GetComponent<Image>();
+        if (!bar) continue;
+        bar->type = Image::Type::Filled;
+        bar->SetFillAmount(rows[r].second);
+    }
+    return stats;
+}
+
+void BuildGarage(GameObject* canvas, const World& world, GameObject* mainScreen, Screens& s) {
+    GameObject* garageUi = nullptr;
+    VehicleSelection* garage = nullptr;
+    EnergySystem* energy = nullptr;
+    auto carButtons = [&](Layout& ui) {
+        GameObject* cars = ui.Holder("CarsPanel");
+        const engine::kit::List& row = ui.List("VehicleRow");
+        for (size_t i = 0; i < world.garageCars.size(); ++i) {
+            const content::BuiltCar& car = world.garageCars[i];
+            garage->vehicleList.push_back(car.root);
+            garage->vehicleBodyList.push_back(&car.body->gameObject());
+            const int index = int(i);
+            GameObject* choose = ui.Copy("VehicleButton", cars, "VehicleButton" + std::to_string(i),
+                                         row.At(index).position, content::CarName(index));
+            On(ButtonOf(choose), garage, [index](VehicleSelection& g) { g.DirectVehicleShow(index); });
+            garage->vehicle_LowerLockList.push_back(ui.Copy("VehicleLowerLock", choose, "VehicleLowerLock" + std::to_string(i)));
+            garage->StatsList.push_back(BuildCarStats(ui, cars, index));
+        }
+    };
+    auto swatches = [&](Layout& ui) {
+        GameObject* cars = ui.Holder("CarsPanel");
+        engine::Ref<GameObject> ring(ui.Object("SwatchRing"));
+        const engine::kit::List& row = ui.List("SwatchRow");
+        const std::vector<Color>& paints = content::CarColors();
+        for (size_t c = 0; c < paints.size(); ++c) {
+            const int index = int(c);
+            GameObject* swatch = ui.Copy("ColorSwatch", cars, "ColorSwatch" + std::to_string(c), row.At(index).position);
+            if (auto* img = swatch->GetComponent<Image>()) img->color = paints[c];
+            On(ButtonOf(swatch), garage, [index](VehicleSelection& g) { g.ColorClicked(index); });
+            engine::Ref<GameObject> swatchRef(swatch);
+            ButtonOf(swatch)->onClick.AddListener([ring, swatchRef] {
+                if (!ring || !swatchRef) return;
+                ring->transform.localPosition = swatchRef->transform.localPosition;
+                ring->SetActive(true);
+            });
+            GameObject* buy = ui.Copy("ColorBuyButton", swatch, "ColorBuyButton" + std::to_string(c), {0, 0},
+                                      std::to_string(PaintPrice(c)));
+            On(ButtonOf(buy), garage, [index](VehicleSelection& g) { g.ColorBuyBtnClicked(index); });
+            garage->vehicleColorList.push_back(paints[c]);
+            garage->ColorList.push_back(swatch);
+            garage->ColorBtnList.push_back(buy);
+        }
+    };
+    // The screen's components go on before anything is built under it.
+    auto components = [&](Layout& ui) {
+        garageUi = ui.Object("VehicleSelectionUI");
+        garageUi->AddComponent<FollowActive>()->target = world.showroom;
+        energy = garageUi->AddComponent<EnergySystem>();
+        garage = garageUi->AddComponent<VehicleSelection>();
+        garage->vehicleSelection_UI = garageUi;
+        garage->mainCam = world.mainCam;
+    };
+    Layout ui = layouts::BuildLayout("garage", canvas,
+                                     {{"VehicleSelectionUI", components}, {"VehicleButton", carButtons}, {"ColorSwatch", swatches}});
+
+    auto* energyFill = ui.Get<Image>("EnergyFill");
+    energyFill->type = Image::Type::Filled;
+    energyFill->fillMethod = Image::FillMethod::Horizontal;
+    energy->filler = energyFill;
+    garage->carsPanel = ui.Object("CarsPanel");
+    Button* left = ui.Get<Button>("LeftArrow");
+    left->transform().SetLocalEulerAngles({0, 0, 180});
+    On(left, garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Left"); });
+    On(ui.Get<Button>("RightArrow"), garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Right"); });
+    garage->vehiclePriceList = {5000, 6000, 7000, 8000, 10000};
+    garage->vehicle_CenterLock = ui.Object("CenterLock");
+    garage->vehicleBuy_txt = ui.Get<Text>("VehiclePrice");
+    garage->buyBtn = ui.Object("BuyVehicleButton");
+    garage->colorPriceList.clear();
+    for (size_t c = 0; c < content::CarColors().size(); ++c) garage->colorPriceList.push_back(PaintPrice(c));
+    garage->continueBtn = ui.Object("GarageContinueButton");
+
+    garage->EnergyMsg = ui.Get<Text>("EnergyMsg");
+    garage->MsgPopUp = ui.Object("NoEnergyPopUp");
+
+    GameObject* purchase = ui.Object("PurchasePopUp");
+    auto* popUp = purchase->AddComponent<PurchasingPopUp>();
+    popUp->title = ui.Get<Text>("PurchaseTitle");
+    popUp->msg = ui.Get<Text>("PurchaseMsg");
+    popUp->yesBtn = ui.Object("PurchaseYesButton");
+    popUp->noBtn = ui.Object("PurchaseNoButton");
+    popUp->backBtn = ui.Object("PurchaseBackButton");
+    garage->purchasingPopUp = purchase;
+    engine::Component* targets[] = {garage, popUp};
+    ui.Finish(targets);
+
+    // A link such as wrenchway://garage?car_2 opens the garage on that car.
+    auto* links = canvas->AddComponent<DynamicLinksScript>();
+    links->LevelSelectionUi = garageUi;
+    links->Vc = garage;
+    links->textDynamic = ui.Get<Text>("DynamicLinkText");
+    garageUi->AddComponent<HideOnEnable>()->targets = {mainScreen, world.mainCam};
+    s.garage = garageUi;
+    s.garageSelection = garage;
+    s.garageBack = ui.Get<Button>("GarageBackButton");
+}
+
+void BuildTopBar(GameObject* canvas, UIController* menu) {
+    Layout ui = layouts::BuildLayout("top_bar", canvas);
+    menu->totalCash = ui.Get<Text>("TotalCash");
+    menu->totalScore = ui.Get<Text>("TotalScore");
+    ui.Finish({});
+}
+
+void BuildSettings(GameObject* canvas, Screens& s) {
+    Layout ui = layouts::BuildLayout("settings", canvas);
+    auto* options = ui.Object("SettingsPanel")->AddComponent<OptionsUIController>();
+    options->btnOn_Img = kSwitchOn;
+    options->btnOff_Img = kSwitchOff;
+    options->checkboxOn = kBoxOn;
+    options->checkboxOff = kBoxOff;
+    options->music_Img = ui.Get<Image>("MusicSwitch");
+    options->sound_Img = ui.Get<Image>("SoundSwitch");
+    options->tilt_Img = ui.Get<Image>("TiltBox");
+    options->button_Img = ui.Get<Image>("ButtonsBox");
+    On(ui.Get<Button>("TiltBox"), options, [](OptionsUIController& o) { o.CheckBoxClicked("tilt"); });
+    On(ui.Get<Button>("ButtonsBox"), options, [](OptionsUIController& o) { o.CheckBoxClicked("buttons"); });
+    engine::Component* targets[] = {options};
+    ui.Finish(targets);
+    s.settings = ui.Object("SettingsPanel");
+    s.settingsBack = ui.Get<Button>("SettingsBackButton");
+}
+
+GameObject* BuildLoading(GameObject* canvas) {
+    Layout ui = layouts::BuildLayout("loading", canvas);
+    ui.Object("Backdrop")->GetComponent<engine::RectTransform>()->ignoreSafeArea = true;  // also under the banner
+    auto* bar = ui.Get<Image>("ProgressBar");
+    bar->type = Image::Type::Filled;
+    bar->fillMethod = Image::FillMethod::Horizontal;
+    bar->SetFillAmount(0.0f);
+    GameObject* panel = ui.Object("LoadingPanel");
+    auto* loading = panel->AddComponent<Loading>();
+    loading->ProgressBarSlider = bar;
+    loading->levelNo = ui.Get<Text>("LevelNo");
+    engine::Component* targets[] = {loading};
+    ui.Finish(targets);
+    return panel;
+}
+
+void BuildQuit(GameObject* canvas, Screens& s) {
+    Layout ui = layouts::BuildLayout("quit", canvas);
+    auto* quit = ui.Object("QuitPanel")->AddComponent<QuitUIController>();
+    engine::Component* targets[] = {quit};
+    ui.Finish(targets);
+    s.quit = ui.Object("QuitPanel");
+    s.quitNo = ui.Get<Button>("NoButton");
+}
+
+// A template the menu copies when the free cash button is pressed.
+GameObject* BuildFreeCashTemplate() {
+    GameObject* root = engine::Engine::Current().CreateTemplate("FreeCashPopUp");
+    Layout ui = layouts::BuildLayout("free_cash", root);
+    auto* offer = root->AddComponent<FreeCashPopUp>();
+    offer->message = ui.Get<Text>("FreeCashMsg");
+    offer->watchButton = ui.Get<Button>("FreeCashWatchButton");
+    offer->closeButton = ui.Get<Button>("FreeCashCloseButton");
+    engine::Component* targets[] = {offer};
+    ui.Finish(targets);
+    return root;
+}
+
+// Which screen a button opens or closes, besides what the button's method does.
+void WireScreens(UIController* menu, GameObject* mainCam, const Screens& s) {
+    On(s.play, menu, [](UIController& m) {
+        m.PlayBtnClicked();
+        m.PlayTweenAnim(2);  // the modes slide in
+    });
+    Toggle(s.play, s.main, nullptr);
+    On(s.modesBack, menu, [](UIController& m) {
+        if (m.soundController) m.soundController->ButtonSoundPlay();
+        m.PlayTweenAnim(1);
+    });
+    Toggle(s.modesBack, nullptr, s.main);
+    for (int i = 0; i < int(s.modeButtons.size()); ++i) {
+        const int mode = i + 1;
+        On(s.modeButtons[size_t(i)], menu, [mode](UIController& m) { m.PressedMissionMode(mode); });
+        Toggle(s.modeButtons[size_t(i)], nullptr, s.levels);
+    }
+    Toggle(s.levelBack, s.levels, nullptr);
+    Toggle(s.levelBack, s.highlight, nullptr);
+    Toggle(s.levelPlay, s.levels, s.garage);
+    Toggle(s.levelPlay, mainCam, nullptr);
+    Toggle(s.garageBack, nullptr, s.levels);
+    Toggle(s.settingsButton, nullptr, s.settings);
+    Toggle(s.settingsBack, s.settings, nullptr);
+    Toggle(s.exit, nullptr, s.quit);
+    Toggle(s.quitNo, s.quit, nullptr);
 }
 
 }  // namespace
@@ -450,414 +681,22 @@ void BuildMainMenuScene() {
         tasks.push_back(lv.tasks);
     }
 
-    // ---- main screen ----
-    GameObject* mainScreen = CreateUiObject("MainScreen", canvas, {0, 0}, {0, 0});
-    Stretch(mainScreen);
-    Label("Title", mainScreen, "Wrenchway", {0, 205}, {900, 110}, 88, Color::White(), true);
-    Label("Subtitle", mainScreen, "Car Workshop", {0, 138}, {600, 50}, 36, kOrange, true);
-    Button* play = MenuButton("PlayButton", mainScreen, "PLAY", {0, -170}, {340, 110}, kOrange, 48);
-    Button* freeCash = Pin(MenuButton("FreeCashButton", mainScreen, "Free Cash", {-505, 200}, {230, 70}, kGreen, 28),
-                           anchor::kTopLeft);
-    Icon("FreeCashIcon", &freeCash->gameObject(), "Coin", {-80, 0}, {42, 42}, Color::White());
-    freeCash->gameObject().GetComponentInChildren<Text>(true)->transform().localPosition.x = 22;
-    Button* settings = Pin(IconButton("SettingsButton", mainScreen, "Gear", {530, 318}, {64, 64}, Color::White()),
-                           anchor::kTopRight);
-    Button* exit = Pin(IconButton("ExitButton", mainScreen, "Cross", {605, 318}, {56, 56}, kRed), anchor::kTopRight);
-    struct Social {
-        const char* name;
-        const char* network;
-        const char* label;
-        Color color;
-    } socials[] = {{"FacebookButton", "facebook", "f", {0.23f, 0.35f, 0.6f, 1}},
-                   {"YoutubeButton", "youtube", "YT", {0.85f, 0.1f, 0.1f, 1}},
-                   {"DiscordButton", "discord", "D", {0.35f, 0.4f, 0.95f, 1}}};
-    for (int i = 0; i < 3; ++i) {
-        Button* b = MenuButton(socials[i].name, mainScreen, socials[i].label, {-580.0f + 80.0f * float(i), -315}, {64, 64},
-                               socials[i].color, 30);
-        Pin(b, anchor::kBottomLeft);
-        std::string network = socials[i].network;
-        On(b, menu, [network](UIController& m) { m.SocialMediaBtnClicked(network); });
-    }
-    Button* policy = Pin(MenuButton("PrivacyPolicyButton", mainScreen, "Privacy Policy", {520, -318}, {220, 54}, kSteel, 22),
-                         anchor::kBottomRight);
-    auto* policyUi = policy->gameObject().AddComponent<PolicyUI>();
-    policyUi->accountName = PolicyUI::Accounts::Korbel;  // the publisher account of this build
-    ClickSound(policy);
-    On(policy, policyUi, [](PolicyUI& p) { p.PrivacyPolicyBtn(); });
+    Screens s;
+    BuildMainScreen(canvas, menu, s);
+    BuildModes(canvas, menu, s);
+    BuildLevelPicker(canvas, picker, s);
+    BuildGarage(canvas, world, s.main, s);
+    BuildTopBar(canvas, menu);  // above the screens, so purchases show at once
+    BuildSettings(canvas, s);
+    GameObject* loading = BuildLoading(canvas);
+    s.garageSelection->loadingPanel = loading;
+    BuildQuit(canvas, s);
+    menu->freeCash = BuildFreeCashTemplate();
+    WireScreens(menu, world.mainCam, s);
 
-    // ---- mission modes, sliding in from the left ----
-    GameObject* modes = CreateUiObject("MissionModes", canvas, {0, 0}, {0, 0});
-    Stretch(modes);
-    auto slide = [&](GameObject* obj, Vec2 to, float delay) {
-        auto* tw = obj->AddComponent<engine::TweenPosition>();
-        tw->from = {to.x - 1400, to.y, 0};
-        tw->to = {to.x, to.y, 0};
-        tw->duration = 0.35f;
-        tw->delay = delay;
-        tw->ease = engine::Ease::OutCubic;
-        obj->transform.localPosition = tw->from;
-        tw->SetEnabled(false);
-        menu->missionModeAnim.push_back(tw);
-    };
-    Text* modesHeading = Label("ModesHeading", modes, "Choose a mission mode", {0, 0}, {800, 70}, 44, Color::White(), true);
-    slide(&modesHeading->gameObject(), {0, 190}, 0);
-    const struct {
-        const char* name;
-        const char* label;
-        Color color;
-    } modeButtons[] = {{"EasyModeButton", "Easy", kGreen}, {"MediumModeButton", "Medium", kAmber}, {"HardModeButton", "Hard", kRed}};
-    std::vector<Button*> modeBtns;
-    for (int i = 0; i < 3; ++i) {
-        Button* b = MenuButton(modeButtons[i].name, modes, modeButtons[i].label, {0, 0}, {440, 96}, modeButtons[i].color, 40);
-        slide(&b->gameObject(), {0, 80.0f - 110.0f * float(i)}, 0.05f * float(i + 1));
-        modeBtns.push_back(b);
-    }
-    Button* modesBack = MenuButton("ModesBackButton", modes, "Back", {0, 0}, {220, 72}, kSteel, 30);
-    slide(&modesBack->gameObject(), {0, -265}, 0.2f);
-
-    // ---- level picker ----
-    GameObject* levelPanel = &Panel("LevelPanel", canvas, {0, -20}, {1040, 580})->gameObject();
-    {
-        auto* t = levelPanel->AddComponent<TweenUI>();
-        t->StartPoint = {1400, -20, 0};
-        t->EndPoint = {0, -20, 0};
-        t->CompleteTime = 0.35f;
-        t->TweenType = engine::Ease::OutCubic;
-    }
-    Label("LevelHeading", levelPanel, "Select a level", {0, 245}, {600, 60}, 40, Color::White(), true);
-    Button* levelBack = MenuButton("LevelBackButton", levelPanel, "Back", {-430, 245}, {140, 60}, kSteel, 26);
-    for (const char* name : kLevelPictures) picker->LevelImgList.emplace_back(name);
-    // Marks the level last tapped.
-    Image* highlight = Icon("LevelHighlight", levelPanel, "RoundedPanelOutline", {0, 0}, {146, 146}, kGold);
-    highlight->gameObject().SetActive(false);
-    engine::Ref<GameObject> highlightRef(&highlight->gameObject());
-    for (int i = 0; i < LevelSelection::kLevels; ++i) {
-        const int level = i + 1;
-        const Vec2 at{-380.0f + 190.0f * float(i % 5), i < 5 ? 120.0f : -85.0f};
-        Button* b = CreateButton("LevelButton" + std::to_string(level), levelPanel, std::to_string(level), at,
-                                 {float(kTile), float(kTile)});
-        b->GetComponent<Image>()->sprite = engine::Sprite(kLevelPictures[3]);
-        if (auto* t = b->gameObject().GetComponentInChildren<Text>(true)) {
-            t->color = Color::White();
-            t->fontSize = 46;
-            t->fontStyle = engine::FontStyle::Bold;
-        }
-        Stars stars;
-        stars.name = "Level " + std::to_string(level);
-        for (int s = 0; s < 3; ++s) {
-            const Vec2 sp{-38.0f + 38.0f * float(s), s == 1 ? -84.0f : -78.0f};
-            Icon("StarSlot", &b->gameObject(), "StarOutline", sp, {34, 34}, Color(1, 1, 1, 0.45f));
-            Image* star = Icon("Star" + std::to_string(s + 1), &b->gameObject(), "Star", sp, {34, 34}, kGold);
-            stars.totalStar[size_t(s)] = &star->gameObject();
-            star->gameObject().SetActive(false);
-        }
-        picker->levelList.push_back(&b->gameObject());
-        picker->levelwiseStars.push_back(stars);
-        On(b, picker, [level](LevelSelection& p) { p.LevelsClick(level); });
-        b->onClick.AddListener([highlightRef, at] {
-            if (!highlightRef) return;
-            highlightRef->transform.localPosition = {at.x, at.y, 0};
-            highlightRef->SetActive(true);
-        });
-    }
-    Label("TasksLabel", levelPanel, "Tasks", {-430, -225}, {140, 50}, 30, Color::White(), true);
-    for (int i = 0; i < 5; ++i) {
-        Image* marker = Icon("TaskMarker" + std::to_string(i + 1), levelPanel, "Gear", {-330.0f + 62.0f * float(i), -225},
-                             {50, 50}, kOrange);
-        marker->gameObject().SetActive(false);
-        picker->totalObjectivesList.push_back(&marker->gameObject());
-    }
-    Button* levelPlay = MenuButton("LevelPlayButton", levelPanel, "Play", {360, -225}, {240, 84}, kOrange, 38);
-    levelPlay->gameObject().SetActive(false);
-    picker->playBtn = &levelPlay->gameObject();
-    picker->LevelUIPanel = levelPanel;
-    levelPanel->SetActive(false);
-
-    // ---- garage ----
-    GameObject* garageUi = CreateUiObject("VehicleSelectionUI", canvas, {0, 0}, {0, 0});
-    Stretch(garageUi);
-    garageUi->AddComponent<FollowActive>()->target = world.showroom;
-    auto* energy = garageUi->AddComponent<EnergySystem>();
-    auto* garage = garageUi->AddComponent<VehicleSelection>();
-    garage->vehicleSelection_UI = garageUi;
-    garage->mainCam = world.mainCam;
-
-    Pin(Label("GarageTitle", garageUi, "Garage", {0, 318}, {400, 60}, 44, Color::White(), true), anchor::kTop);
-    auto* energyFrame = Pin(Panel("EnergyBar", garageUi, {430, 318}, {330, 52}), anchor::kTopRight);
-    Icon("EnergyIcon", &energyFrame->gameObject(), "Bolt", {-140, 0}, {40, 40}, kGold);
-    Image* energyBack = Icon("EnergyTrack", &energyFrame->gameObject(), "White", {22, 0}, {260, 24}, Color(1, 1, 1, 0.12f));
-    (void)energyBack;
-    Image* energyFill = Icon("EnergyFill", &energyFrame->gameObject(), "White", {22, 0}, {260, 24}, kGreen);
-    energyFill->type = Image::Type::Filled;
-    energyFill->fillMethod = Image::FillMethod::Horizontal;
-    energy->filler = energyFill;
-
-    GameObject* cars = CreateUiObject("CarsPanel", garageUi, {0, 0}, {0, 0});
-    Stretch(cars);
-    garage->carsPanel = cars;
-    Button* left = IconButton("LeftArrow", cars, "Arrow", {-560, 110}, {96, 96}, Color::White());
-    left->transform().SetLocalEulerAngles({0, 0, 180});
-    Button* right = IconButton("RightArrow", cars, "Arrow", {560, 110}, {96, 96}, Color::White());
-    Pin(left, anchor::kLeft);
-    Pin(right, anchor::kRight);
-    On(left, garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Left"); });
-    On(right, garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Right"); });
-
-    for (size_t i = 0; i < world.garageCars.size(); ++i) {
-        const content::BuiltCar& car = world.garageCars[i];
-        garage->vehicleList.push_back(car.root);
-        garage->vehicleBodyList.push_back(&car.body->gameObject());
-        const int index = int(i);
-        Button* choose = MenuButton("VehicleButton" + std::to_string(i), cars, content::CarName(int(i)),
-                                    {-380.0f + 190.0f * float(i), 235}, {180, 58}, kPanelLight, 24);
-        Pin(choose, anchor::kTop);
-        On(choose, garage, [index](VehicleSelection& g) { g.DirectVehicleShow(index); });
-        Image* lock = Icon("VehicleLowerLock" + std::to_string(i), &choose->gameObject(), "Lock", {70, 22}, {30, 30}, kGold);
-        garage->vehicle_LowerLockList.push_back(&lock->gameObject());
-
-        // Statistics of this vehicle.
-        auto* stats = Pin(&Panel("Stats" + std::to_string(i), cars, {-450, -70}, {300, 170})->gameObject(), anchor::kLeft);
-        Label("StatsTitle", stats, content::CarName(int(i)), {0, 62}, {260, 40}, 28, kOrange, true);
-        const CarStats& st = kCarStats[i];
-        const std::pair<const char*, float> rows[] = {
-            {"Speed", st.speed}, {"Handling", st.handling}, {"Braking", st.braking}, {"Acceleration", st.acceleration}};
-        for (int r = 0; r < 4; ++r) {
-            const float y = 24.0f - 30.0f * float(r);
-            Text* name = Label("StatName", stats, rows[r].first, {-70, y}, {140, 28}, 20);
-            name->alignment = engine::TextAnchor::MiddleLeft;
-            Icon("StatTrack", stats, "White", {75, y}, {130, 12}, Color(1, 1, 1, 0.15f));
-            Image* bar = Icon("StatBar", stats, "White", {75, y}, {130, 12}, kGreen);
-            bar->type = Image::Type::Filled;
-            bar->SetFillAmount(rows[r].second);
-        }
-        garage->StatsList.push_back(stats);
-    }
-    garage->vehiclePriceList = {5000, 6000, 7000, 8000, 10000};
-
-    GameObject* centerLock = CreateUiObject("CenterLock", cars, {0, 40}, {300, 320});
-    Icon("LockIcon", centerLock, "Lock", {0, 60}, {140, 140}, Color(1, 1, 1, 0.85f));
-    Icon("PriceCoin", centerLock, "Coin", {-64, -40}, {40, 40}, Color::White());
-    Text* price = Label("VehiclePrice", centerLock, "", {20, -40}, {160, 50}, 36, kGold, true);
-    Button* buyVehicle = MenuButton("BuyVehicleButton", centerLock, "Buy", {0, -105}, {200, 70}, kGreen, 32);
-    garage->vehicle_CenterLock = centerLock;
-    garage->vehicleBuy_txt = price;
-    garage->buyBtn = &buyVehicle->gameObject();
-    On(buyVehicle, garage, [](VehicleSelection& g) { g.vehicleBuyBtnClicked(); });
-
-    Pin(Label("PaintLabel", cars, "Paint", {0, -190}, {200, 36}, 26, Color::White(), true), anchor::kBottom);
-    Image* ring = Pin(Icon("SwatchRing", cars, "CircleOutline", {0, 0}, {82, 82}, Color::White()), anchor::kBottom);
-    ring->gameObject().SetActive(false);
-    engine::Ref<GameObject> ringRef(&ring->gameObject());
-    const std::vector<Color>& paints = content::CarColors();
-    for (size_t c = 0; c < paints.size(); ++c) {
-        const int index = int(c);
-        const Vec2 at{-225.0f + 90.0f * float(c), -240};
-        Button* swatch = Pin(IconButton("ColorSwatch" + std::to_string(c), cars, "Circle", at, {64, 64}, paints[c]),
-                             anchor::kBottom);
-        On(swatch, garage, [index](VehicleSelection& g) { g.ColorClicked(index); });
-        engine::Ref<GameObject> swatchRef(&swatch->gameObject());
-        swatch->onClick.AddListener([ringRef, swatchRef] {
-            if (!ringRef || !swatchRef) return;
-            ringRef->transform.localPosition = swatchRef->transform.localPosition;
-            ringRef->SetActive(true);
-        });
-        Button* buy = MenuButton("ColorBuyButton" + std::to_string(c), &swatch->gameObject(),
-                                 std::to_string(PaintPrice(c)), {0, -52}, {84, 34}, kGreen, 20);
-        On(buy, garage, [index](VehicleSelection& g) { g.ColorBuyBtnClicked(index); });
-        garage->vehicleColorList.push_back(paints[c]);
-        garage->ColorList.push_back(&swatch->gameObject());
-        garage->ColorBtnList.push_back(&buy->gameObject());
-    }
-    garage->colorPriceList.clear();
-    for (size_t c = 0; c < paints.size(); ++c) garage->colorPriceList.push_back(PaintPrice(c));
-
-    Button* garageContinue =
-        Pin(MenuButton("GarageContinueButton", cars, "Continue", {480, -250}, {250, 86}, kOrange, 36), anchor::kBottomRight);
-    garage->continueBtn = &garageContinue->gameObject();
-    On(garageContinue, garage, [](VehicleSelection& g) { g.ContinueBtnClicked(); });
-    // Outside the cars panel, so the garage can always be left (the video button hides that panel).
-    Button* garageBack =
-        Pin(MenuButton("GarageBackButton", garageUi, "Back", {-560, -250}, {140, 64}, kSteel, 28), anchor::kBottomLeft);
-
-    // No energy left.
-    Modal noEnergyModal = CreateModal("NoEnergyPopUp", garageUi, {600, 330});
-    GameObject* noEnergy = noEnergyModal.root;
-    GameObject* noEnergyWin = noEnergyModal.window;
-    Label("NoEnergyTitle", noEnergyWin, "Out of Energy", {0, 110}, {500, 60}, 40, kOrange, true);
-    Icon("NoEnergyIcon", noEnergyWin, "Bolt", {-230, 110}, {50, 50}, kGold);
-    garage->EnergyMsg = Label("EnergyMsg", noEnergyWin, "Every level costs one unit of energy.\nWatch a video to get one more.",
-                              {0, 20}, {540, 100}, 26);
-    Button* watch = MenuButton("WatchVideoButton", noEnergyWin, "Watch Video", {-130, -100}, {230, 72}, kGreen, 28);
-    Button* closeEnergy = MenuButton("CloseEnergyButton", noEnergyWin, "Close", {130, -100}, {200, 72}, kSteel, 28);
-    On(watch, garage, [](VehicleSelection& g) { g.WatchVideoGetEnergy(); });
-    On(closeEnergy, garage, [](VehicleSelection& g) { g.BackBtnPopUp(); });
-    garage->MsgPopUp = noEnergy;
-    noEnergy->SetActive(false);
-
-    // Purchase confirmation.
-    Modal purchaseModal = CreateModal("PurchasePopUp", garageUi, {600, 330});
-    GameObject* purchase = purchaseModal.root;
-    GameObject* purchaseWin = purchaseModal.window;
-    auto* popUp = purchase->AddComponent<PurchasingPopUp>();
-    popUp->title = Label("PurchaseTitle", purchaseWin, "", {0, 110}, {500, 60}, 40, kOrange, true);
-    popUp->msg = Label("PurchaseMsg", purchaseWin, "", {0, 20}, {540, 100}, 30);
-    Button* yes = MenuButton("PurchaseYesButton", purchaseWin, "Yes", {-130, -100}, {200, 72}, kGreen, 30);
-    Button* no = MenuButton("PurchaseNoButton", purchaseWin, "No", {130, -100}, {200, 72}, kRed, 30);
-    Button* ok = MenuButton("PurchaseBackButton", purchaseWin, "OK", {0, -100}, {200, 72}, kSteel, 30);
-    for (Button* b : {yes, no, ok}) ClickSound(b);
-    On(yes, popUp, [](PurchasingPopUp& p) { p.YesBtnClicked(); });
-    On(no, popUp, [](PurchasingPopUp& p) { p.NoBtnClicked(); });
-    On(ok, popUp, [](PurchasingPopUp& p) { p.BackBtnClicked(); });
-    popUp->yesBtn = &yes->gameObject();
-    popUp->noBtn = &no->gameObject();
-    popUp->backBtn = &ok->gameObject();
-    garage->purchasingPopUp = purchase;
-    purchase->SetActive(false);
-    garageUi->SetActive(false);
-
-    // A link such as wrenchway://garage?car_2 opens the garage on that car.
-    auto* links = canvas->AddComponent<DynamicLinksScript>();
-    links->LevelSelectionUi = garageUi;
-    links->Vc = garage;
-    links->textDynamic = Label("DynamicLinkText", garageUi, "", {0, 270}, {600, 36}, 24);
-    garageUi->AddComponent<HideOnEnable>()->targets = {mainScreen, world.mainCam};
-
-    // Balances sit above the screens so purchases show at once.
-    TopBar top = BuildTopBar(canvas);
-    menu->totalCash = top.cash;
-    menu->totalScore = top.score;
-
-    // ---- settings ----
-    Modal settingsModal = CreateModal("SettingsPanel", canvas, {640, 440});
-    GameObject* settingsPanel = settingsModal.root;
-    GameObject* settingsWin = settingsModal.window;
-    auto* options = settingsPanel->AddComponent<OptionsUIController>();
-    options->btnOn_Img = kSwitchOn;
-    options->btnOff_Img = kSwitchOff;
-    options->checkboxOn = kBoxOn;
-    options->checkboxOff = kBoxOff;
-    Label("SettingsTitle", settingsWin, "Settings", {0, 175}, {400, 60}, 42, kOrange, true);
-    auto row = [&](const char* label, const char* icon, float y) {
-        Icon(std::string(label) + "Icon", settingsWin, icon, {-230, y}, {44, 44}, Color::White());
-        Text* t = Label(std::string(label) + "Label", settingsWin, label, {-90, y}, {220, 50}, 30);
-        t->alignment = engine::TextAnchor::MiddleLeft;
-    };
-    row("Music", "Note", 90);
-    row("Sound", "Speaker", 10);
-    Button* music = IconButton("MusicSwitch", settingsWin, kSwitchOn, {180, 90}, {128, 64}, Color::White());
-    Button* sound = IconButton("SoundSwitch", settingsWin, kSwitchOn, {180, 10}, {128, 64}, Color::White());
-    music->transition = engine::ButtonTransition::None;
-    sound->transition = engine::ButtonTransition::None;
-    options->music_Img = music->GetComponent<Image>();
-    options->sound_Img = sound->GetComponent<Image>();
-    On(music, options, [](OptionsUIController& o) { o.MusicClicked(); });
-    On(sound, options, [](OptionsUIController& o) { o.SoundClicked(); });
-    Label("SteeringLabel", settingsWin, "Steering", {0, -62}, {300, 44}, 28, Color::White(), true);
-    Button* tilt = IconButton("TiltBox", settingsWin, kBoxOn, {-170, -120}, {56, 56}, Color::White());
-    Label("TiltLabel", settingsWin, "Tilt", {-90, -120}, {100, 44}, 28);
-    Button* buttonsBox = IconButton("ButtonsBox", settingsWin, kBoxOff, {60, -120}, {56, 56}, Color::White());
-    Label("ButtonsLabel", settingsWin, "Buttons", {160, -120}, {150, 44}, 28);
-    tilt->transition = buttonsBox->transition = engine::ButtonTransition::None;
-    options->tilt_Img = tilt->GetComponent<Image>();
-    options->button_Img = buttonsBox->GetComponent<Image>();
-    On(tilt, options, [](OptionsUIController& o) { o.CheckBoxClicked("tilt"); });
-    On(buttonsBox, options, [](OptionsUIController& o) { o.CheckBoxClicked("buttons"); });
-    Button* settingsBack = MenuButton("SettingsBackButton", settingsWin, "Back", {0, -185}, {200, 64}, kSteel, 28);
-    On(settingsBack, options, [](OptionsUIController& o) { o.BackPressed(); });
-    settingsPanel->SetActive(false);
-
-    // ---- loading screen ----
-    GameObject* loadingPanel = CreateUiObject("LoadingPanel", canvas, {0, 0}, {0, 0});
-    Stretch(loadingPanel);
-    Image* backdrop = CreateImage("Backdrop", loadingPanel, engine::Sprite("White"), {0, 0}, {0, 0});
-    Stretch(&backdrop->gameObject());
-    backdrop->rectTransform()->ignoreSafeArea = true;
-    backdrop->color = {0.09f, 0.11f, 0.14f, 1};
-    Icon("LoadingIcon", loadingPanel, "Gear", {0, 40}, {110, 110}, kOrange);
-    Text* heading = Label("LevelNo", loadingPanel, "", {0, 180}, {800, 100}, 56, Color::White(), true);
-    Panel("ProgressBarFrame", loadingPanel, {0, -120}, {830, 58}, kPanelLight);
-    Image* bar = Icon("ProgressBar", loadingPanel, "White", {0, -120}, {800, 36}, kOrange);
-    bar->type = Image::Type::Filled;
-    bar->fillMethod = Image::FillMethod::Horizontal;
-    bar->SetFillAmount(0.0f);
-    Button* cont = MenuButton("ContinueButton", loadingPanel, "Continue", {0, -240}, {320, 90}, kSteel, 32);
-    auto* loading = loadingPanel->AddComponent<Loading>();
-    loading->ProgressBarSlider = bar;
-    loading->levelNo = heading;
-    On(cont, loading, [](Loading& l) { l.ContinueBtnClicked(); });
-    garage->loadingPanel = loadingPanel;
-    loadingPanel->SetActive(false);
-
-    // ---- quit confirmation ----
-    Modal quitModal = CreateModal("QuitPanel", canvas, {640, 340});
-    GameObject* quitPanel = quitModal.root;
-    Label("Question", quitModal.window, "Leave the workshop?", {0, 80}, {600, 80}, 40, Color::White(), true);
-    Button* quitYes = MenuButton("YesButton", quitModal.window, "Yes", {-140, -80}, {220, 84}, kRed, 32);
-    Button* quitNo = MenuButton("NoButton", quitModal.window, "No", {140, -80}, {220, 84}, kGreen, 32);
-    auto* quit = quitPanel->AddComponent<QuitUIController>();
-    On(quitYes, quit, [](QuitUIController& q) { q.YesPressed(); });
-    On(quitNo, quit, [](QuitUIController& q) { q.NoPressed(); });
-    quitPanel->SetActive(false);
-
-    // ---- free cash: a template the menu copies when the button is pressed ----
-    GameObject* freeCashTemplate = engine::Engine::Current().CreateTemplate("FreeCashPopUp");
-    {
-        Modal m;
-        m.root = freeCashTemplate;
-        MakeModal(m, {560, 320});
-        GameObject* win = m.window;
-        auto* offer = freeCashTemplate->AddComponent<FreeCashPopUp>();
-        Label("FreeCashTitle", win, "Free Cash", {0, 110}, {400, 60}, 40, kGold, true);
-        Icon("FreeCashCoin", win, "Coin", {-170, 110}, {50, 50}, Color::White());
-        offer->message = Label("FreeCashMsg", win, "", {0, 20}, {500, 100}, 28);
-        offer->watchButton = MenuButton("FreeCashWatchButton", win, "Watch", {-120, -100}, {200, 72}, kGreen, 30);
-        offer->closeButton = MenuButton("FreeCashCloseButton", win, "Close", {120, -100}, {200, 72}, kSteel, 30);
-        MarkDefault(offer->watchButton.get());
-        MarkBack(offer->closeButton.get());
-    }
-    menu->freeCash = freeCashTemplate;
-
-    // ---- keyboard and controller: where the focus starts, what Escape presses ----
-    for (Button* b : {play, modeBtns[0], levelPlay, garageContinue, watch, no, ok, settingsBack, cont, quitNo})
-        MarkDefault(b);
-    MarkDefault(picker->levelList.front()->GetComponent<Button>());
-    for (Button* b : {exit, modesBack, levelBack, garageBack, closeEnergy, no, ok, settingsBack, quitNo}) MarkBack(b);
-
-    // ---- wiring between screens ----
-    On(play, menu, [](UIController& m) {
-        m.PlayBtnClicked();
-        m.PlayTweenAnim(2);  // the modes slide in
-    });
-    Toggle(play, mainScreen, nullptr);
-    On(modesBack, menu, [](UIController& m) {
-        if (m.soundController) m.soundController->ButtonSoundPlay();
-        m.PlayTweenAnim(1);
-    });
-    Toggle(modesBack, nullptr, mainScreen);
-    for (int i = 0; i < 3; ++i) {
-        const int mode = i + 1;
-        On(modeBtns[size_t(i)], menu, [mode](UIController& m) { m.PressedMissionMode(mode); });
-        Toggle(modeBtns[size_t(i)], nullptr, levelPanel);
-    }
-    On(levelBack, picker, [](LevelSelection& p) { p.BackBtnClicked(); });
-    Toggle(levelBack, levelPanel, nullptr);
-    Toggle(levelBack, &highlight->gameObject(), nullptr);
-    On(levelPlay, picker, [](LevelSelection& p) { p.PlayBtnClicked(); });
-    Toggle(levelPlay, levelPanel, garageUi);
-    Toggle(levelPlay, world.mainCam, nullptr);
-    On(garageBack, garage, [](VehicleSelection& g) { g.BackBtnClicked(); });
-    Toggle(garageBack, nullptr, levelPanel);
-    On(freeCash, menu, [](UIController& m) { m.FreeCashBtnClicked(); });
-    On(settings, menu, [](UIController& m) { m.SettingBtnClicked(); });
-    Toggle(settings, nullptr, settingsPanel);
-    Toggle(settingsBack, settingsPanel, nullptr);
-    On(exit, menu, [](UIController& m) { m.ExitBtnClicked(); });
-    Toggle(exit, nullptr, quitPanel);
-    Toggle(quitNo, quitPanel, nullptr);
-
-    BuildDailyBonus(canvas, mainScreen, menu);
-    BuildLuckyLevelStrip(levelPanel);
-    BuildPromoPanels(canvas, mainScreen);
+    BuildDailyBonus(canvas, s.main, menu);
+    BuildLuckyLevelStrip(s.levels);
+    BuildPromoPanels(canvas, s.main);
 }
 
 }  // namespace content

@@ -1,6 +1,7 @@
 #include "content/scenes/scene_registry.h"
 
 #include "content/scenes/gameplay_scene.h"
+#include "content/scenes/layout_loader.h"
 #include "content/scenes/main_menu_scene.h"
 #include "content/scenes/splash_scene.h"
 #include "content/sounds/sound_bank.h"
@@ -22,10 +23,12 @@ void RegisterGameScenes(engine::Engine& engine) {
         if (auto* sc = engine::FindObjectOfType<SoundController>()) sc->ButtonSoundPlay();
     });
     // The look (ambient light, fog, sky) is process state: every scene starts from the defaults
-    // and sets its own, so nothing carries over from the scene before.
+    // and sets its own, so nothing carries over from the scene before. The palette is read again
+    // each time, so an edited file shows at the next scene.
     auto fresh = [](void (*build)()) {
         return [build] {
             engine::RenderSettings::Reset();
+            layouts::LoadPalette();
             build();
         };
     };

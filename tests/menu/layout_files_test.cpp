@@ -1,0 +1,223 @@
+// The layout files: every one reads cleanly and gives the menu what its code asks for, an edited
+// copy shows in the running scene without a rebuild, and bad files fall back with a clear line.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "content/scenes/layout_loader.h"
+#include "content/scenes/scene_registry.h"
+#include "engine/core/log.h"
+#include "menu_fixture.h"
+
+namespace fs = std::filesystem;
+namespace layouts = content::layouts;
+using engine::GameObject;
+using engine::Vec2;
+
+namespace {
+
+std::string Slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+void Spill(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+struct Counter final : engine::Component {
+    WW_COMPONENT(Counter)
+    WW_METHODS(WW_METHOD(Counter, Press))
+    int presses = 0;
+    void Press() { ++presses; }
+};
+
+class LayoutFiles : public MenuTest {
+protected:
+    ~LayoutFiles() override {
+        layouts::SetLayoutDirectory("");
+        layouts::LoadPalette();
+        if (!scratch.empty()) fs::remove_all(scratch);
+    }
+    GameObject* Obj(const std::string& name) const {
+        for (GameObject* o : eng.AllObjects())
+            if (o->name == name) return o;
+        return nullptr;
+    }
+    void LoadMenu() {
+        content::RegisterGameScenes(eng);
+        eng.LoadSceneNow(content::kMainMenuScene);
+        Frames(1);
+    }
+    // A private folder under the temporary directory, removed after the test.
+    fs::path Scratch() {
+        scratch = fs::temp_directory_path() / ("ww_layouts_" + std::to_string(::getpid()));
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+        return scratch;
+    }
+    static std::vector<std::string> LayoutLines(const engine::log::Capture& log) {
+        std::vector<std::string> out;
+        for (const std::string& l : log.Lines()) {
+            if (const size_t at = l.find("layout "); at != std::string::npos) out.push_back(l.substr(at));
+            else if (l.find("palette") != std::string::npos) out.push_back(l);
+        }
+        return out;
+    }
+    fs::path scratch;
+};
+
+}  // namespace
+
+// Every file in the folder parses with no problem and holds what the game and its players look
+// for; the menu built from all of them reports nothing missing, no "calls" without its method
+// and no unknown colour.
+TEST_F(LayoutFiles, EveryFileLoadsAndHoldsTheElementsTheCodeNeeds) {
+    const fs::path dir = layouts::LayoutDirectory();
+    std::vector<std::string> problems;
+    engine::kit::UsePalette(layouts::ParsePalette(Slurp(dir / "palette.json"), &problems));
+    EXPECT_FALSE(engine::kit::CurrentPalette().Names().empty());
+    const std::map<std::string, std::vector<const char*>> needs = {
+        {"main_menu.json", {"MainScreen", "PlayButton", "FreeCashButton", "SettingsButton", "ExitButton", "PrivacyPolicyButton"}},
+        {"mission_modes.json", {"MissionModes", "EasyModeButton", "MediumModeButton", "HardModeButton", "ModesBackButton"}},
+        {"level_picker.json", {"LevelPanel", "LevelGrid", "LevelButton", "StarRow", "TaskMarker", "LevelPlayButton", "LevelBackButton"}},
+        {"garage.json", {"VehicleSelectionUI", "CarsPanel", "VehicleButton", "Stats", "ColorSwatch", "ColorBuyButton",
+                         "GarageContinueButton", "GarageBackButton", "NoEnergyPopUp", "PurchasePopUp", "EnergyFill"}},
+        {"top_bar.json", {"TotalCash", "TotalScore"}},
+        {"settings.json", {"SettingsPanel", "MusicSwitch", "SoundSwitch", "TiltBox", "ButtonsBox", "SettingsBackButton"}},
+        {"loading.json", {"LoadingPanel", "ProgressBar", "LevelNo", "ContinueButton"}},
+        {"quit.json", {"QuitPanel", "YesButton", "NoButton"}},
+        {"free_cash.json", {"FreeCashPopUp", "FreeCashMsg", "FreeCashWatchButton", "FreeCashCloseButton"}},
+    };
+    std::set<std::string> seen;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string file = entry.path().filename().string();
+        if (entry.path().extension() != ".json" || file == "palette.json") continue;
+        seen.insert(file);
+        SCOPED_TRACE(file);
+        const std::vector<layouts::ElementDef> defs = layouts::ParseLayout(Slurp(entry.path()), file, &problems);
+        ASSERT_TRUE(needs.contains(file)) << "a new layout file: add what the code needs from it here";
+        for (const char* name : needs.at(file)) {
+            bool found = false;
+            for (const layouts::ElementDef& d : defs) found = found || d.name == name;
+            EXPECT_TRUE(found) << name;
+        }
+    }
+    EXPECT_EQ(seen.size(), needs.size());
+    EXPECT_EQ(problems, std::vector<std::string>{});
+
+    engine::log::Capture log;
+    LoadMenu();
+    EXPECT_EQ(LayoutLines(log), std::vector<std::string>{});
+}
+
+// A designer moves a button and renames it in a copy of the game's files, and changes a colour
+// of the palette: the scene built from that copy shows all three, and the button still works.
+TEST_F(LayoutFiles, AnEditedCopyShowsInTheRunningSceneWithoutARebuild) {
+    const fs::path copy = Scratch() / "layouts";
+    fs::copy(layouts::LayoutDirectory(), copy, fs::copy_options::recursive);
+    auto edit = [](const fs::path& file, const std::string& from, const std::string& to) {
+        std::string text = Slurp(file);
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        Spill(file, text.replace(at, from.size(), to));
+    };
+    edit(copy / "main_menu.json", R"("text": "PLAY", "position": [0, -170])", R"("text": "START", "position": [120, -150])");
+    edit(copy / "palette.json", R"("orange": [1.0, 0.56, 0.12, 1])", R"("orange": [0.5, 0.25, 1, 1])");
+    layouts::SetLayoutDirectory(copy.string());
+
+    LoadMenu();
+    GameObject* play = Obj("PlayButton");
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->GetComponent<engine::RectTransform>()->anchoredPosition(), Vec2(120, -150));
+    EXPECT_EQ(play->GetComponentInChildren<engine::Text>(true)->text, "START");
+    EXPECT_EQ(play->GetComponent<engine::Image>()->color, engine::Color(0.5f, 0.25f, 1, 1));
+    ASSERT_TRUE(engine::UIEventSystem::Click(*play));
+    EXPECT_FALSE(Obj("MainScreen")->activeInHierarchy());
+}
+
+// Each problem is one line naming the file, the element and the field; the field keeps its
+// default, and an element without a usable kind or name is left out.
+TEST_F(LayoutFiles, BadFieldsAreNamedAndFallBack) {
+    engine::kit::Palette palette;
+    palette.Set("orange", {1, 0.5f, 0, 1});
+    engine::kit::UsePalette(palette);
+    struct Case {
+        const char* text;
+        const char* error;
+        size_t elements;
+    } cases[] = {
+        {"{not json", "t.json: is not valid JSON", 0},
+        {R"({"elements": {}})", "t.json: elements: must be a list of elements", 0},
+        {R"({"elements": [{"kind": "button"}]})", "t.json: element 1: name: is missing", 0},
+        {R"({"elements": [{"kind": "dial", "name": "A"}]})", "t.json: A: kind: is not a kind of element: dial", 0},
+        {R"({"elements": [{"name": "A"}]})", "t.json: A: kind: is missing", 0},
+        {R"({"elements": [{"kind": "label", "name": "A", "position": [1]}]})", "t.json: A: position: must be [x, y]", 1},
+        {R"({"elements": [{"kind": "label", "name": "A", "pin": "middle"}]})", "t.json: A: pin: must be one of centre", 1},
+        {R"({"elements": [{"kind": "label", "name": "A", "color": "mauve"}]})",
+         "t.json: A: color: the palette has no colour named mauve", 1},
+        {R"({"elements": [{"kind": "label", "name": "A", "color": [2, 0, 0]}]})", "t.json: A: color: must be a palette name", 1},
+        {R"({"elements": [{"kind": "label", "name": "A", "colour": "orange"}]})", "t.json: A: colour: is not a known field", 1},
+        {R"({"elements": [{"kind": "label", "name": "A", "font_size": 0}]})", "t.json: A: font_size: must be a whole number", 1},
+        {R"({"elements": [{"kind": "label", "name": "A", "calls": "X.Y"}]})", "t.json: A: calls: only buttons", 1},
+        {R"({"elements": [{"kind": "button", "name": "A", "calls": "Press"}]})", "t.json: A: calls: must be Class.Method", 1},
+        {R"({"elements": [{"kind": "label", "name": "A"}, {"kind": "icon", "name": "A"}]})", "t.json: A: name: is used twice", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> errors;
+        const std::vector<layouts::ElementDef> defs = layouts::ParseLayout(c.text, "t.json", &errors);
+        EXPECT_EQ(defs.size(), c.elements);
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
+        if (!defs.empty()) {
+            EXPECT_EQ(defs[0].place.position, Vec2(0, 0));
+            EXPECT_EQ(defs[0].style.color, engine::Color::White());
+            EXPECT_EQ(defs[0].style.fontSize, engine::kit::Style{}.fontSize);
+            EXPECT_TRUE(defs[0].calls.empty());
+        }
+    }
+}
+
+// A screen whose file is broken or missing shows what it can: the code still gets an object for
+// every name it asks for (hidden), and a button whose method cannot be found is logged and left
+// without it while the others work.
+TEST_F(LayoutFiles, ABrokenOrMissingScreenShowsWhatItCan) {
+    const fs::path dir = Scratch();
+    Spill(dir / "screen.json", R"({"elements": [
+        {"kind": "group", "name": "Screen", "stretch": true},
+        {"kind": "button", "name": "Works", "parent": "Screen", "size": [100, 50], "calls": "Counter.Press"},
+        {"kind": "button", "name": "NoMethod", "parent": "Screen", "calls": "Counter.Jump"},
+        {"kind": "button", "name": "NoTarget", "parent": "Screen", "calls": "Garage.Open"},
+        {"kind": "label", "name": "Lost", "parent": "Nowhere"}
+    ]})");
+    layouts::SetLayoutDirectory(dir.string());
+    GameObject* root = engine::kit::AddCanvas("Canvas");
+    auto* counter = root->AddComponent<Counter>();
+
+    engine::log::Capture log;
+    layouts::Layout ui = layouts::BuildLayout("screen", root);
+    engine::Component* targets[] = {counter};
+    ui.Finish(targets);
+    EXPECT_FALSE(ui.Has("Lost"));
+    engine::Button* absent = ui.Get<engine::Button>("Absent");
+    ASSERT_NE(absent, nullptr);
+    EXPECT_FALSE(absent->gameObject().activeSelf());
+    EXPECT_EQ(LayoutLines(log), (std::vector<std::string>{
+                                    "layout screen.json: Lost: parent: no element Nowhere before it; left out",
+                                    "layout screen.json: NoMethod: calls: Counter has no method named Jump",
+                                    "layout screen.json: NoTarget: calls: this screen has no Garage to call",
+                                    "layout screen.json: Absent: is missing; a hidden stand-in takes its place",
+                                }));
+    ASSERT_TRUE(engine::UIEventSystem::Click(*ui.Object("Works")));
+    EXPECT_EQ(counter->presses, 1);
+    EXPECT_TRUE(engine::UIEventSystem::Click(*ui.Object("NoMethod")));
+
+    log.Clear();
+    layouts::Layout none = layouts::BuildLayout("nothing", root);
+    EXPECT_NE(none.Get<engine::Text>("Title"), nullptr);
+    EXPECT_EQ(log.Count("nothing.json: cannot be read"), 1);
+}
