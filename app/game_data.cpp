@@ -1,8 +1,8 @@
 #include "app/game_data.h"
 
-#include "content/levels/level_loader.h"
-#include "content/scenes/layout_loader.h"
-#include "content/tables/tables.h"
+#include <cstdlib>
+
+#include "content/files/content_files.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 
@@ -20,11 +20,10 @@ std::filesystem::path UseGameData(const AppOptions& opt) {
     const std::filesystem::path installed = InstalledGameData();
     const std::filesystem::path root = installed.empty() ? std::filesystem::path(WW_SOURCE_DIR) : installed;
     engine::LogInfo("game files from {}", root.string());
-    if (!installed.empty()) {
-        content::levels::SetLevelDirectory((installed / "levels").string());
-        content::tables::SetTableDirectory((installed / "tables").string());
-        content::layouts::SetLayoutDirectory((installed / "layouts").string());
-    }
+    // The installed tree holds the content folders (levels/, tables/, cars/, ...) side by side;
+    // $WW_CONTENT_DIR still points an installed game at another copy.
+    const char* env = std::getenv("WW_CONTENT_DIR");
+    if (!installed.empty() && !(env && *env)) content::files::SetContentDirectory(installed.string());
     if (!opt.configFile.empty()) return opt.configFile;
     return root / "config" / "wrenchway.toml";
 }

@@ -10,7 +10,7 @@ namespace wrenchway {
 // The installed data folder, or empty for a developer build.
 std::filesystem::path InstalledGameData();
 
-// Points the level and table loaders at the installed copies (when installed) and returns the build
+// Points the content loaders at the installed copies (when installed) and returns the build
 // settings file to load: --config, else the installed or the source copy.
 std::filesystem::path UseGameData(const AppOptions& opt);
 

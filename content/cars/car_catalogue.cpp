@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cmath>
-#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "content/cars/car_data.h"
 #include "content/cars/car_meshes.h"
 #include "content/cars/surfaces.h"
 #include "content/sounds/sound_bank.h"
@@ -25,44 +25,12 @@ namespace content {
 
 namespace {
 
-// One car's look and handling. Body coordinates have the ground at y = 0 under the car's centre.
-struct Model {
-    const char* name = "";
-    float rideHeight = 1.1f;  // the root's height above the ground at rest
-    float wheelRadius = 0.34f, wheelWidth = 0.22f;
-    float frontAxle = 1.4f, backAxle = -1.35f, track = 0.78f;
-    float suspension = 0.2f;
-    LoftSpec lower, glass, roof;
-    float mass = 1500.0f;
-    float carPower = 120.0f, shiftPower = 150.0f;
-    float maxSteer = 25.0f;
-    bool frontDrive = true, backDrive = true;
-    float springs = 25000.0f;
-    float damping = 0.6f;  // share of the critical damping of the body on its springs
-    Vec3 shiftCentre{0, -0.8f, 0};
-    // Handling: the tyres' peak grip as a share of the car's weight, the top speed in km/h, the
-    // brake torque per wheel and the anti-roll bars (N per metre of travel difference).
-    float grip = 1.15f;
-    float topSpeed = 180.0f;
-    std::vector<float> gears{-10.0f, 9.0f, 6.0f, 4.5f, 3.0f, 2.5f};
-    float brakeGrip = 1.0f;     // brake torque as the share of the wheel's grip it asks for
-    float wheelWeight = 120.0f;  // the wheel's spinning mass, kg
-    float antiRollFront = 25000.0f, antiRollBack = 20000.0f;
-    Vec3 bodyCentre, bodySize, cabinCentre, cabinSize;  // collision boxes
-    std::vector<Vec3> brakeLamps, reverseLamps, headLamps, exhausts;
-    Vec3 driverEye{-0.35f, 1.25f, 0.2f};
-    bool police = false;
-    std::function<void(Mesh&)> trim;  // bumpers, grille, extras
-};
-
-constexpr Color kTrimDark{0.09f, 0.09f, 0.1f, 1};
-constexpr Color kTrimGrey{0.25f, 0.25f, 0.27f, 1};
-constexpr Color kChrome{0.78f, 0.79f, 0.82f, 1};
+using cars::CarModel;
 
 void Box(Mesh& m, Vec3 lo, Vec3 hi, Color c) { carmesh::Add(m, carmesh::ColoredBox(lo, hi, c), 2); }
 
 // Bumpers, grille and mirrors every body has, placed from its loft.
-void CommonTrim(Mesh& m, const Model& md, Color bumper) {
+void CommonTrim(Mesh& m, const CarModel& md, Color bumper) {
     const LoftSpec& l = md.lower;
     const float zf = l.zFront, zb = l.zBack;
     const float hwf = carmesh::Sample(l.halfWidth, zf) - 0.04f, hwb = carmesh::Sample(l.halfWidth, zb) - 0.04f;
@@ -71,224 +39,40 @@ void CommonTrim(Mesh& m, const Model& md, Color bumper) {
     Box(m, {-hwf, bf - 0.02f, zf - 0.1f}, {hwf, bf + 0.16f, zf + 0.05f}, bumper);
     Box(m, {-hwb, bb - 0.02f, zb - 0.05f}, {hwb, bb + 0.16f, zb + 0.1f}, bumper);
     const float gy0 = bf + 0.18f, gy1 = std::max(gy0 + 0.06f, tf - 0.08f);
-    Box(m, {-0.42f, gy0, zf - 0.04f}, {0.42f, gy1, zf + 0.015f}, kTrimDark);
+    Box(m, {-0.42f, gy0, zf - 0.04f}, {0.42f, gy1, zf + 0.015f}, cars::Cars().dark);
     const LoftSpec& g = md.glass;
     const float belt = carmesh::Sample(g.bottom, g.zFront);
     const float hw = carmesh::Sample(md.lower.halfWidth, g.zFront - 0.3f);
     for (float s : {-1.0f, 1.0f})
         Box(m, {s > 0 ? hw - 0.02f : -hw - 0.16f, belt + 0.04f, g.zFront - 0.42f},
-            {s > 0 ? hw + 0.16f : -hw + 0.02f, belt + 0.16f, g.zFront - 0.28f}, kTrimDark);
+            {s > 0 ? hw + 0.16f : -hw + 0.02f, belt + 0.16f, g.zFront - 0.28f}, cars::Cars().dark);
 }
 
-LoftSpec Lower(float zb, float zf, std::vector<Key> hw, std::vector<Key> bottom, std::vector<Key> top, float exponent,
-               const Model& md, float archGap) {
-    LoftSpec s;
-    s.zBack = zb, s.zFront = zf;
-    s.halfWidth = std::move(hw), s.bottom = std::move(bottom), s.top = std::move(top);
-    s.stations = 48;
-    s.ring = 22;
-    s.exponent = exponent;
-    const float r = md.wheelRadius + archGap;
-    s.arches = {{md.frontAxle, md.wheelRadius, r}, {md.backAxle, md.wheelRadius, r}};
-    return s;
-}
+const CarModel& Model(int index) { return cars::Cars().cars[size_t(index)]; }
 
-LoftSpec Shell(float zb, float zf, std::vector<Key> hw, float bottom, std::vector<Key> top, float exponent, int stations = 24) {
-    LoftSpec s;
-    s.zBack = zb, s.zFront = zf;
-    s.halfWidth = std::move(hw);
-    s.bottom = {{zb, bottom}};
-    s.top = std::move(top);
-    s.stations = stations;
-    s.ring = 18;
-    s.exponent = exponent;
-    return s;
-}
-
-Model Hatchback() {
-    Model m;
-    m.name = "Hatchback";
-    m.wheelRadius = 0.31f, m.wheelWidth = 0.2f;
-    m.frontAxle = 1.25f, m.backAxle = -1.2f, m.track = 0.72f;
-    m.lower = Lower(-1.95f, 1.95f, {{-1.95f, 0.8f}, {-1.8f, 0.85f}, {1.6f, 0.85f}, {1.95f, 0.74f}},
-                    {{-1.95f, 0.36f}, {-1.7f, 0.28f}, {1.7f, 0.28f}, {1.95f, 0.36f}},
-                    {{-1.95f, 0.9f}, {-1.85f, 0.97f}, {1.0f, 0.93f}, {1.6f, 0.86f}, {1.95f, 0.7f}}, 4.0f, m, 0.07f);
-    m.glass = Shell(-1.8f, 0.98f, {{-1.8f, 0.72f}, {0.98f, 0.76f}}, 0.9f,
-                    {{-1.8f, 0.96f}, {-1.72f, 1.44f}, {0.15f, 1.5f}, {0.98f, 0.94f}}, 5.0f);
-    m.roof = Shell(-1.72f, 0.14f, {{-1.72f, 0.7f}, {0.14f, 0.72f}}, 1.42f, {{-1.72f, 1.49f}, {-1.6f, 1.53f}, {0.0f, 1.54f}, {0.14f, 1.5f}}, 4.0f, 12);
-    m.mass = 1300.0f;
-    m.carPower = 24.0f, m.shiftPower = 30.0f;
-    m.topSpeed = 170.0f;
-    m.maxSteer = 27.0f;
-    m.frontDrive = true, m.backDrive = false;
-    m.bodyCentre = {0, 0.6f, 0}, m.bodySize = {1.68f, 0.62f, 3.85f};
-    m.cabinCentre = {0, 1.2f, -0.4f}, m.cabinSize = {1.46f, 0.58f, 2.5f};
-    m.brakeLamps = {{0.62f, 0.82f, -1.96f}, {-0.62f, 0.82f, -1.96f}};
-    m.reverseLamps = {{0.36f, 0.74f, -1.96f}};
-    m.headLamps = {{0.58f, 0.72f, 1.93f}, {-0.58f, 0.72f, 1.93f}};
-    m.exhausts = {{0.45f, 0.3f, -1.96f}};
-    m.driverEye = {-0.32f, 1.3f, 0.05f};
-    m.trim = [m](Mesh& mesh) { CommonTrim(mesh, m, kTrimGrey); };
-    return m;
-}
-
-Model Saloon() {
-    Model m;
-    m.name = "Saloon";
-    m.wheelRadius = 0.34f, m.wheelWidth = 0.22f;
-    m.frontAxle = 1.42f, m.backAxle = -1.33f, m.track = 0.78f;
-    m.lower = Lower(-2.3f, 2.3f, {{-2.3f, 0.82f}, {-2.15f, 0.9f}, {2.0f, 0.9f}, {2.3f, 0.76f}},
-                    {{-2.3f, 0.38f}, {-2.05f, 0.3f}, {2.05f, 0.3f}, {2.3f, 0.38f}},
-                    {{-2.3f, 0.8f}, {-2.2f, 0.94f}, {-1.3f, 0.98f}, {0.9f, 0.95f}, {2.0f, 0.82f}, {2.3f, 0.66f}}, 4.0f, m,
-                    0.08f);
-    m.glass = Shell(-1.48f, 1.06f, {{-1.48f, 0.78f}, {1.06f, 0.8f}}, 0.93f,
-                    {{-1.48f, 0.98f}, {-0.95f, 1.4f}, {0.25f, 1.43f}, {1.06f, 0.96f}}, 5.0f);
-    m.roof = Shell(-0.92f, 0.22f, {{-0.92f, 0.74f}, {0.22f, 0.76f}}, 1.37f, {{-0.92f, 1.42f}, {-0.8f, 1.46f}, {0.1f, 1.47f}, {0.22f, 1.43f}}, 4.0f, 12);
-    m.mass = 1500.0f;
-    m.carPower = 26.0f, m.shiftPower = 33.0f;
-    m.topSpeed = 190.0f;
-    m.frontDrive = false, m.backDrive = true;
-    m.bodyCentre = {0, 0.63f, 0}, m.bodySize = {1.8f, 0.66f, 4.55f};
-    m.cabinCentre = {0, 1.2f, -0.2f}, m.cabinSize = {1.55f, 0.5f, 2.4f};
-    m.brakeLamps = {{0.68f, 0.86f, -2.3f}, {-0.68f, 0.86f, -2.3f}};
-    m.reverseLamps = {{0.42f, 0.8f, -2.31f}, {-0.42f, 0.8f, -2.31f}};
-    m.headLamps = {{0.62f, 0.72f, 2.27f}, {-0.62f, 0.72f, 2.27f}};
-    m.exhausts = {{0.5f, 0.32f, -2.31f}};
-    m.driverEye = {-0.36f, 1.24f, 0.15f};
-    m.trim = [m](Mesh& mesh) { CommonTrim(mesh, m, kChrome); };
-    return m;
-}
-
-Model Pickup() {
-    Model m;
-    m.name = "Pickup";
-    m.rideHeight = 1.3f;
-    m.wheelRadius = 0.43f, m.wheelWidth = 0.3f;
-    m.frontAxle = 1.75f, m.backAxle = -1.45f, m.track = 0.84f;
-    m.suspension = 0.25f;
-    m.lower = Lower(-2.65f, 2.65f, {{-2.65f, 0.95f}, {2.35f, 0.97f}, {2.65f, 0.9f}},
-                    {{-2.65f, 0.55f}, {2.65f, 0.55f}},
-                    {{-2.65f, 1.18f}, {0.35f, 1.18f}, {0.5f, 1.25f}, {2.3f, 1.2f}, {2.65f, 0.98f}}, 6.0f, m, 0.09f);
-    m.glass = Shell(-0.55f, 0.95f, {{-0.55f, 0.86f}, {0.95f, 0.88f}}, 1.2f,
-                    {{-0.55f, 1.24f}, {-0.47f, 1.88f}, {0.42f, 1.9f}, {0.95f, 1.24f}}, 6.0f);
-    m.roof = Shell(-0.5f, 0.48f, {{-0.5f, 0.86f}, {0.48f, 0.86f}}, 1.84f, {{-0.5f, 1.9f}, {-0.42f, 1.95f}, {0.4f, 1.95f}, {0.48f, 1.9f}}, 5.0f, 10);
-    m.mass = 2300.0f;
-    m.carPower = 17.0f, m.shiftPower = 22.0f;  // four driven wheels
-    m.topSpeed = 175.0f;
-    m.frontDrive = true, m.backDrive = true;
-    m.springs = 32000.0f;
-    m.shiftCentre = {0, -0.85f, 0};
-    m.bodyCentre = {0, 0.87f, 0}, m.bodySize = {1.94f, 0.66f, 5.25f};
-    m.cabinCentre = {0, 1.55f, 0.2f}, m.cabinSize = {1.72f, 0.7f, 1.5f};
-    m.brakeLamps = {{0.86f, 1.02f, -2.66f}, {-0.86f, 1.02f, -2.66f}};
-    m.reverseLamps = {{0.55f, 0.66f, -2.72f}, {-0.55f, 0.66f, -2.72f}};
-    m.headLamps = {{0.7f, 1.02f, 2.62f}, {-0.7f, 1.02f, 2.62f}};
-    m.exhausts = {{0.6f, 0.5f, -2.66f}};
-    m.driverEye = {-0.38f, 1.7f, 0.35f};
-    m.trim = [m](Mesh& mesh) {
-        CommonTrim(mesh, m, kChrome);
-        Box(mesh, {-0.84f, 1.07f, -2.58f}, {0.84f, 1.17f, -0.62f}, kTrimDark);  // the open bed
-        Box(mesh, {-0.9f, 1.7f, -0.62f}, {0.9f, 1.76f, -0.56f}, kTrimGrey);    // rack over the cab's back
-    };
-    return m;
-}
-
-Model Police() {
-    Model m;
-    m.name = "Police";
-    m.wheelRadius = 0.36f, m.wheelWidth = 0.24f;
-    m.frontAxle = 1.5f, m.backAxle = -1.45f, m.track = 0.8f;
-    m.lower = Lower(-2.45f, 2.45f, {{-2.45f, 0.84f}, {-2.3f, 0.92f}, {2.15f, 0.93f}, {2.45f, 0.78f}},
-                    {{-2.45f, 0.4f}, {-2.2f, 0.32f}, {2.2f, 0.32f}, {2.45f, 0.4f}},
-                    {{-2.45f, 0.84f}, {-2.35f, 0.98f}, {-1.4f, 1.0f}, {1.0f, 0.98f}, {2.15f, 0.84f}, {2.45f, 0.68f}}, 4.0f,
-                    m, 0.08f);
-    m.glass = Shell(-1.58f, 1.12f, {{-1.58f, 0.8f}, {1.12f, 0.82f}}, 0.96f,
-                    {{-1.58f, 1.0f}, {-1.05f, 1.44f}, {0.3f, 1.47f}, {1.12f, 0.98f}}, 5.0f);
-    m.roof = Shell(-1.0f, 0.26f, {{-1.0f, 0.76f}, {0.26f, 0.78f}}, 1.41f, {{-1.0f, 1.46f}, {-0.88f, 1.5f}, {0.14f, 1.51f}, {0.26f, 1.47f}}, 4.0f, 12);
-    m.mass = 1700.0f;
-    m.carPower = 32.0f, m.shiftPower = 40.0f;
-    m.topSpeed = 205.0f;
-    m.frontDrive = false, m.backDrive = true;
-    m.bodyCentre = {0, 0.66f, 0}, m.bodySize = {1.84f, 0.66f, 4.85f};
-    m.cabinCentre = {0, 1.22f, -0.25f}, m.cabinSize = {1.58f, 0.55f, 2.55f};
-    m.brakeLamps = {{0.7f, 0.9f, -2.45f}, {-0.7f, 0.9f, -2.45f}};
-    m.reverseLamps = {{0.44f, 0.84f, -2.46f}, {-0.44f, 0.84f, -2.46f}};
-    m.headLamps = {{0.64f, 0.74f, 2.42f}, {-0.64f, 0.74f, 2.42f}};
-    m.exhausts = {{0.5f, 0.34f, -2.46f}};
-    m.driverEye = {-0.36f, 1.27f, 0.2f};
-    m.police = true;
-    m.trim = [m](Mesh& mesh) {
-        CommonTrim(mesh, m, kTrimDark);
-        Box(mesh, {-0.52f, 0.34f, 2.45f}, {0.52f, 0.8f, 2.58f}, kTrimDark);     // push bar
-        Box(mesh, {-0.6f, 1.5f, -0.5f}, {0.6f, 1.56f, -0.18f}, kTrimDark);       // light bar base
-        for (float s : {-1.0f, 1.0f})                                             // white door bands
-            Box(mesh, {s > 0 ? 0.9f : -0.935f, 0.55f, -1.1f}, {s > 0 ? 0.935f : -0.9f, 0.72f, 1.2f},
-                {0.95f, 0.95f, 0.97f, 1});
-    };
-    return m;
-}
-
-Model Sports() {
-    Model m;
-    m.name = "Sports";
-    m.wheelRadius = 0.35f, m.wheelWidth = 0.3f;
-    m.suspension = 0.26f;
-    m.frontAxle = 1.35f, m.backAxle = -1.3f, m.track = 0.8f;
-    m.lower = Lower(-2.2f, 2.2f, {{-2.2f, 0.9f}, {-1.9f, 0.97f}, {1.6f, 0.96f}, {2.2f, 0.78f}},
-                    {{-2.2f, 0.3f}, {-1.9f, 0.22f}, {1.9f, 0.22f}, {2.2f, 0.26f}},
-                    {{-2.2f, 0.84f}, {-1.95f, 0.88f}, {-1.0f, 0.92f}, {0.2f, 0.86f}, {1.5f, 0.72f}, {2.2f, 0.52f}}, 3.5f, m,
-                    0.06f);
-    m.glass = Shell(-1.22f, 0.78f, {{-1.22f, 0.7f}, {0.78f, 0.76f}}, 0.8f,
-                    {{-1.22f, 0.88f}, {-0.5f, 1.16f}, {0.05f, 1.18f}, {0.78f, 0.82f}}, 4.0f);
-    m.roof = Shell(-0.55f, 0.04f, {{-0.55f, 0.64f}, {0.04f, 0.66f}}, 1.12f, {{-0.55f, 1.16f}, {-0.45f, 1.2f}, {-0.05f, 1.2f}, {0.04f, 1.16f}}, 4.0f, 10);
-    m.mass = 1350.0f;
-    m.carPower = 42.0f, m.shiftPower = 52.0f;
-    m.topSpeed = 218.0f;
-    m.grip = 1.2f;  // sports tyres
-    m.gears = {-10.0f, 4.5f, 3.7f, 3.1f, 2.6f, 2.2f};  // close ratios: less wheelspin, more pull at speed
-    m.maxSteer = 27.0f;
-    m.frontDrive = false, m.backDrive = true;
-    m.shiftCentre = {0, -0.85f, -0.22f};
-    m.bodyCentre = {0, 0.52f, 0}, m.bodySize = {1.9f, 0.6f, 4.35f};
-    m.cabinCentre = {0, 0.98f, -0.2f}, m.cabinSize = {1.42f, 0.38f, 1.9f};
-    m.brakeLamps = {{0.7f, 0.76f, -2.2f}, {-0.7f, 0.76f, -2.2f}};
-    m.reverseLamps = {{0.3f, 0.7f, -2.21f}};
-    m.headLamps = {{0.62f, 0.5f, 2.13f}, {-0.62f, 0.5f, 2.13f}};
-    m.exhausts = {{0.35f, 0.26f, -2.22f}, {-0.35f, 0.26f, -2.22f}};
-    m.driverEye = {-0.36f, 1.02f, -0.15f};
-    m.trim = [m](Mesh& mesh) {
-        CommonTrim(mesh, m, kTrimDark);
-        Box(mesh, {-0.88f, 1.02f, -2.16f}, {0.88f, 1.06f, -1.86f}, kTrimDark);  // rear wing
-        for (float s : {-0.6f, 0.6f}) Box(mesh, {s - 0.03f, 0.84f, -2.04f}, {s + 0.03f, 1.02f, -1.96f}, kTrimDark);
-    };
-    return m;
-}
-
-const std::array<Model, kCarCount>& Models() {
-    static const std::array<Model, kCarCount> models{Hatchback(), Saloon(), Pickup(), Police(), Sports()};
-    return models;
-}
-
-// Meshes are made once per model and shared; a car that gets dented edits its own copy.
+// A car that gets dented edits its own copy of the shared mesh.
 MeshPtr BodyMesh(int index) {
-    static std::array<MeshPtr, kCarCount> cache;
-    MeshPtr& m = cache[size_t(index)];
-    if (m) return m;
-    const Model& md = Models()[size_t(index)];
-    m = Mesh::Create(std::string(md.name) + "Body");
+    static std::array<std::pair<int, MeshPtr>, kCarCount> cache;
+    auto& [version, m] = cache[size_t(index)];
+    if (m && version == cars::Cars().version) return m;
+    version = cars::Cars().version;
+    const CarModel& md = Model(index);
+    m = Mesh::Create(md.name + "Body");
     m->SetSubMeshCount(3);
     carmesh::Add(*m, carmesh::Loft(md.lower), 0);
     carmesh::Add(*m, carmesh::Loft(md.roof), 0);
     carmesh::Add(*m, carmesh::Loft(md.glass), 1);
-    if (md.trim) md.trim(*m);
+    CommonTrim(*m, md, md.bumper);
+    for (const cars::TrimBox& b : md.trim) Box(*m, b.from, b.to, b.colour);
     m->RecalculateBounds();
     return m;
 }
 
 MeshPtr WheelMesh(int index) {
-    static std::array<MeshPtr, kCarCount> cache;
-    MeshPtr& m = cache[size_t(index)];
-    if (!m) m = carmesh::Wheel(Models()[size_t(index)].wheelRadius, Models()[size_t(index)].wheelWidth);
+    static std::array<std::pair<int, MeshPtr>, kCarCount> cache;
+    auto& [version, m] = cache[size_t(index)];
+    if (!m || version != cars::Cars().version) m = carmesh::Wheel(Model(index).wheelRadius, Model(index).wheelWidth);
+    version = cars::Cars().version;
     return m;
 }
 
@@ -414,13 +198,13 @@ constexpr float kSpeedUnitsPerKmh = 2.7f / 3.6f;
 // The controller's tyre curves are forces; scaled by the weight each wheel carries they give the
 // same grip to a light car and a heavy one. The controller divides the stiffness by its grip
 // state, which sits at 1.5 while driving; the sideways curve peaks at 7500.
-float TyreStiffness(const Model& md) {
+float TyreStiffness(const CarModel& md) {
     constexpr float kDrivingSlip = 1.5f, kSidewaysPeak = 7500.0f, kGravity = 9.81f;
     return md.grip * (md.mass / 4.0f) * kGravity * kDrivingSlip / kSidewaysPeak;
 }
 
 // What one wheel holds at rest when it grips as hard as `grip` says, N.
-float TyreGripForce(const Model& md) { return md.grip * (md.mass / 4.0f) * 9.81f; }
+float TyreGripForce(const CarModel& md) { return md.grip * (md.mass / 4.0f) * 9.81f; }
 
 int Checked(int index, int count, const char* what) {
     if (index >= 0 && index < count) return index;
@@ -431,19 +215,35 @@ int Checked(int index, int count, const char* what) {
 }  // namespace
 
 const char* CarName(int vehicleIndex) {
-    return vehicleIndex >= 0 && vehicleIndex < kCarCount ? Models()[size_t(vehicleIndex)].name : "";
+    return vehicleIndex >= 0 && vehicleIndex < kCarCount ? Model(vehicleIndex).name.c_str() : "";
 }
 
 const std::vector<Color>& CarColors() {
-    static const std::vector<Color> colors{
-        {0.93f, 0.93f, 0.95f, 1},  // white
-        {0.78f, 0.08f, 0.07f, 1},  // red
-        {0.1f, 0.28f, 0.72f, 1},   // blue
-        {0.98f, 0.72f, 0.05f, 1},  // yellow
-        {0.1f, 0.1f, 0.11f, 1},    // black
-        {0.1f, 0.55f, 0.28f, 1},   // green
-    };
-    return colors;
+    static std::pair<int, std::vector<Color>> colors{-1, {}};
+    if (colors.first != cars::Cars().version) {
+        colors.second.clear();
+        for (const cars::Paint& p : cars::Cars().paints) colors.second.push_back(p.colour);
+        colors.first = cars::Cars().version;
+    }
+    return colors.second;
+}
+
+std::vector<int> CarPrices() {
+    std::vector<int> out;
+    for (const CarModel& c : cars::Cars().cars) out.push_back(c.price);
+    return out;
+}
+
+std::vector<int> PaintPrices() {
+    std::vector<int> out;
+    for (const cars::Paint& p : cars::Cars().paints) out.push_back(p.price);
+    return out;
+}
+
+CarStats CarStatsOf(int vehicleIndex) {
+    if (vehicleIndex < 0 || vehicleIndex >= kCarCount) return {};
+    const CarModel& c = Model(vehicleIndex);
+    return {c.speedStat, c.handlingStat, c.brakingStat, c.accelerationStat};
 }
 
 void PaintCar(const BuiltCar& car, const Color& color) {
@@ -454,7 +254,7 @@ void PaintCar(const BuiltCar& car, const Color& color) {
 BuiltCar BuildCar(int vehicleIndex, int colorIndex, const CarOptions& o) {
     vehicleIndex = Checked(vehicleIndex, kCarCount, "vehicle");
     colorIndex = Checked(colorIndex, int(CarColors().size()), "colour");
-    const Model& md = Models()[size_t(vehicleIndex)];
+    const CarModel& md = Model(vehicleIndex);
     const bool drive = o.use == CarOptions::Use::Drive;
     BuiltCar out;
 
@@ -469,7 +269,7 @@ BuiltCar BuildCar(int vehicleIndex, int colorIndex, const CarOptions& o) {
 
     // Body: own paint, shared glass and trim.
     GameObject* body = Child(root, "Body", ground);
-    auto paint = Material::Create(std::string(md.name) + "Paint", CarColors()[size_t(colorIndex)]);
+    auto paint = Material::Create(md.name + "Paint", CarColors()[size_t(colorIndex)]);
     paint->smoothness = 0.7f;
     ShowMesh(body, BodyMesh(vehicleIndex), {paint, Materials().glass, Materials().trim});
     out.body = body->GetComponent<MeshRenderer>();
@@ -495,10 +295,10 @@ BuiltCar BuildCar(int vehicleIndex, int colorIndex, const CarOptions& o) {
         reverseLights.emplace_back(Lamp(root, "ReverseLight" + std::to_string(n++), p + ground, -1, {1, 0.97f, 0.9f, 1}, 5.0f, 8.0f, 0));
     n = 0;
     for (const Vec3& p : md.headLamps) Lamp(root, "HeadLamp" + std::to_string(n++), p + ground, 1, {1, 0.95f, 0.8f, 1}, 0, 0, 0);
-    if (md.police) {
-        const float y = 1.6f, z = -0.34f;
-        for (float x : {-0.42f, -0.2f}) red.emplace_back(Lamp(root, "PoliceRed", Vec3(x, y, z) + ground, 1, {1, 0.05f, 0.05f, 1}, 9.0f, 4.0f, 4.0f));
-        for (float x : {0.2f, 0.42f}) blue.emplace_back(Lamp(root, "PoliceBlue", Vec3(x, y, z) + ground, 1, {0.1f, 0.3f, 1, 1}, 9.0f, 4.0f, 4.0f));
+    if (md.lightBar) {
+        const float y = md.lightBar->height, z = md.lightBar->z;
+        for (float x : md.lightBar->red) red.emplace_back(Lamp(root, "PoliceRed", Vec3(x, y, z) + ground, 1, {1, 0.05f, 0.05f, 1}, 9.0f, 4.0f, 4.0f));
+        for (float x : md.lightBar->blue) blue.emplace_back(Lamp(root, "PoliceBlue", Vec3(x, y, z) + ground, 1, {0.1f, 0.3f, 1, 1}, 9.0f, 4.0f, 4.0f));
         // The siren's source sits before the lights on one object, so it is ready when they wake.
         AudioSource* siren = drive ? Sound(root, "LightBar", nullptr, true, false, 0.8f) : nullptr;
         GameObject* bar = siren ? &siren->gameObject() : Child(root, "LightBar", {0, 0, 0});
@@ -545,7 +345,7 @@ BuiltCar BuildCar(int vehicleIndex, int colorIndex, const CarOptions& o) {
     n = 0;
     for (const Vec3& p : md.exhausts) {
         GameObject* pipe = Child(root, "Exhaust" + std::to_string(n), p + ground);
-        auto pipeMesh = carmesh::ColoredBox({-0.05f, -0.05f, -0.06f}, {0.05f, 0.05f, 0.1f}, kChrome);
+        auto pipeMesh = carmesh::ColoredBox({-0.05f, -0.05f, -0.06f}, {0.05f, 0.05f, 0.1f}, cars::Cars().chrome);
         ShowMesh(pipe, pipeMesh, {Materials().trim});
         flames.push_back(Flame(root, "Flame" + std::to_string(n++), p + ground + Vec3(0, 0, -0.08f)));
     }

@@ -1,10 +1,12 @@
 #pragma once
-// The game's five cars, built from code: a compact hatchback, a saloon, a pickup, a police
-// interceptor and a sports coupe. The driving scene builds them drivable (physics, controller,
-// lights, sounds, wheel effects, dents, camera viewpoints); the garage builds them for show.
+// The game's five cars, built from the catalogue (content/cars/cars.json, car_data.h): a compact
+// hatchback, a saloon, a pickup, a police interceptor and a sports coupe. The driving scene builds
+// them drivable (physics, controller, lights, sounds, wheel effects, dents, camera viewpoints);
+// the garage builds them for show.
 #include <string>
 #include <vector>
 
+#include "content/cars/car_data.h"
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
@@ -12,7 +14,7 @@
 
 namespace content {
 
-inline constexpr int kCarCount = 5;
+inline constexpr int kCarCount = cars::kCarCount;
 inline constexpr int kPoliceCarIndex = 3;
 // The player's car sits on its own layer, so the chase camera's line of sight and the yard's
 // props can tell it apart. The camera is blocked by the default layer (walls, buildings).
@@ -22,6 +24,14 @@ inline constexpr int kCameraBlockingMask = engine::LayerBit(0);
 const char* CarName(int vehicleIndex);  // "" when out of range
 // The garage's paint colours, by colour index.
 const std::vector<engine::Color>& CarColors();
+// The garage's prices, by vehicle and by colour index.
+std::vector<int> CarPrices();
+std::vector<int> PaintPrices();
+// The garage's statistics bars of a car, 0..1; zeros when out of range.
+struct CarStats {
+    float speed = 0, handling = 0, braking = 0, acceleration = 0;
+};
+CarStats CarStatsOf(int vehicleIndex);
 
 struct CarOptions {
     enum class Use {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "content/files/content_files.h"
 #include "content/levels/level_generator.h"
 #include "content/levels/yard.h"
 #include "engine/core/log.h"
@@ -185,10 +186,7 @@ void SetLevelDirectory(std::string dir) { DirOverride() = std::move(dir); }
 std::string LevelDirectory() {
     if (!DirOverride().empty()) return DirOverride();
     if (const char* env = std::getenv("WW_LEVELS_DIR"); env && *env) return env;
-    std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
-    std::error_code ec;
-    if (std::filesystem::is_directory(here, ec)) return here.string();
-    return "content/levels";
+    return files::ContentPath("levels");
 }
 
 std::optional<LevelData> ParseLevel(std::string_view text, const std::string& fileName, std::string* error) {

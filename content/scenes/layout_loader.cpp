@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "content/files/content_files.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
@@ -228,10 +229,7 @@ void SetLayoutDirectory(std::string dir) { DirOverride() = std::move(dir); }
 std::string LayoutDirectory() {
     if (!DirOverride().empty()) return DirOverride();
     if (const char* env = std::getenv("WW_LAYOUTS_DIR"); env && *env) return env;
-    const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path().parent_path() / "layouts";
-    std::error_code ec;
-    if (std::filesystem::is_directory(here, ec)) return here.string();
-    return "content/layouts";
+    return files::ContentPath("layouts");
 }
 
 std::vector<ElementDef> ParseLayout(std::string_view text, const std::string& file, std::vector<std::string>* errors) {

@@ -48,22 +48,6 @@ using engine::Text;
 using engine::Vec2;
 using engine::Vec3;
 
-// One price per paint of the game's colour list (the mission paints the car from the same list):
-// 1000 for the first, 500 more for each after it.
-int PaintPrice(size_t colorIndex) { return 1000 + 500 * int(colorIndex); }
-
-// The statistics panel of each of the game's cars, 0..1.
-struct CarStats {
-    float speed, handling, braking, acceleration;
-};
-const CarStats kCarStats[content::kCarCount] = {
-    {0.45f, 0.80f, 0.60f, 0.50f},  // hatchback
-    {0.60f, 0.65f, 0.65f, 0.55f},  // saloon
-    {0.55f, 0.50f, 0.60f, 0.40f},  // pickup: heavy, the slowest away
-    {0.85f, 0.70f, 0.80f, 0.85f},  // police
-    {0.95f, 0.85f, 0.85f, 0.95f},  // sports
-};
-
 // ---- pictures painted at start-up ----
 
 using namespace pictures;
@@ -458,7 +442,7 @@ void BuildLevelPicker(GameObject* canvas, LevelSelection* picker, Screens& s) {
 GameObject* BuildCarStats(Layout& ui, GameObject* parent, int car) {
     GameObject* stats = ui.Copy("Stats", parent, "Stats" + std::to_string(car));
     ui.Copy("StatsTitle", stats, "StatsTitle", {0, 0}, content::CarName(car));
-    const CarStats& st = kCarStats[car];
+    const content::CarStats st = content::CarStatsOf(car);
     const std::pair<const char*, float> rows[] = {
         {"Speed", st.speed}, {"Handling", st.handling}, {"Braking", st.braking}, {"Acceleration", st.acceleration}};
     const engine::kit::List& list = ui.List("StatRows");
@@ -510,7 +494,7 @@ void BuildGarage(GameObject* canvas, const World& world, GameObject* mainScreen,
                 ring->SetActive(true);
             });
             GameObject* buy = ui.Copy("ColorBuyButton", swatch, "ColorBuyButton" + std::to_string(c), {0, 0},
-                                      std::to_string(PaintPrice(c)));
+                                      std::to_string(content::PaintPrices()[c]));
             On(ButtonOf(buy), garage, [index](VehicleSelection& g) { g.ColorBuyBtnClicked(index); });
             garage->vehicleColorList.push_back(paints[c]);
             garage->ColorList.push_back(swatch);
@@ -538,12 +522,11 @@ void BuildGarage(GameObject* canvas, const World& world, GameObject* mainScreen,
     left->transform().SetLocalEulerAngles({0, 0, 180});
     On(left, garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Left"); });
     On(ui.Get<Button>("RightArrow"), garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Right"); });
-    garage->vehiclePriceList = {5000, 6000, 7000, 8000, 10000};
+    garage->vehiclePriceList = content::CarPrices();
     garage->vehicle_CenterLock = ui.Object("CenterLock");
     garage->vehicleBuy_txt = ui.Get<Text>("VehiclePrice");
     garage->buyBtn = ui.Object("BuyVehicleButton");
-    garage->colorPriceList.clear();
-    for (size_t c = 0; c < content::CarColors().size(); ++c) garage->colorPriceList.push_back(PaintPrice(c));
+    garage->colorPriceList = content::PaintPrices();
     garage->continueBtn = ui.Object("GarageContinueButton");
 
     garage->EnergyMsg = ui.Get<Text>("EnergyMsg");

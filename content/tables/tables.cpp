@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "content/files/content_files.h"
 #include "engine/core/log.h"
 
 using namespace game;
@@ -87,10 +88,7 @@ void SetTableDirectory(std::string dir) { DirOverride() = std::move(dir); }
 std::string TableDirectory() {
     if (!DirOverride().empty()) return DirOverride();
     if (const char* env = std::getenv("WW_TABLES_DIR"); env && *env) return env;
-    std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
-    std::error_code ec;
-    if (std::filesystem::is_directory(here, ec)) return here.string();
-    return "content/tables";
+    return files::ContentPath("tables");
 }
 
 std::optional<std::string> ReadTableFile(const std::string& name) {

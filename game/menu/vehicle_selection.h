@@ -35,8 +35,8 @@ public:
     engine::Ref<engine::GameObject> continueBtn;
     engine::Ref<engine::Text> vehicleBuy_txt;
     std::vector<engine::Ref<engine::GameObject>> StatsList;
-    std::vector<int> vehiclePriceList{5000, 6000, 7000, 8000, 10000};
-    std::vector<int> colorPriceList{1000, 1500, 2000, 2500, 3000};
+    std::vector<int> vehiclePriceList;  // by vehicle; the scene fills both from the car catalogue
+    std::vector<int> colorPriceList;    // by colour
     engine::Ref<engine::GameObject> purchasingPopUp;
 
     // The rewarded video that grants a unit of energy asks for this reward.

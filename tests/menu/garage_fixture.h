@@ -1,5 +1,6 @@
 #pragma once
 // The garage screen of the menu with five vehicles and six colours, built as the scene builds it.
+#include "content/cars/car_catalogue.h"
 #include "engine/render/components.h"
 #include "game/menu/energy_system.h"
 #include "game/menu/purchasing_popup.h"
@@ -57,7 +58,8 @@ protected:
             garage->ColorBtnList.push_back(ButtonObject("BuyColor" + std::to_string(i), ui));
             garage->ColorList.push_back(ButtonObject("Swatch" + std::to_string(i), ui));
         }
-        garage->colorPriceList = {1000, 1500, 2000, 2500, 3000, 3500};
+        garage->vehiclePriceList = content::CarPrices();
+        garage->colorPriceList = content::PaintPrices();
 
         popUpObj = engine::CreateObject("PurchasePopUp", ui);
         popUpObj->SetActive(false);
