@@ -15,17 +15,6 @@ namespace y = content::yard;
 
 namespace {
 
-// How many bays a generated level sends the car to. Only a level without a usable file is
-// generated; the files say how many tasks each shipped level has.
-int GeneratedTaskCount(int mode, int level) {
-    static const int table[3][10] = {
-        {1, 2, 2, 2, 2, 2, 3, 3, 3, 3},
-        {2, 2, 3, 3, 3, 3, 4, 4, 4, 4},
-        {3, 3, 3, 4, 4, 4, 4, 5, 5, 5},
-    };
-    return table[mode - 1][level - 1];
-}
-
 constexpr float kCarHalfWidth = 0.9f;
 constexpr float kHurdleClearance = kCarHalfWidth + 0.55f;  // hurdle edge to route line
 
@@ -282,7 +271,7 @@ bool HurdleFits(const LevelData& lv, const Hurdle& h, const std::vector<Vec3>& p
 
 }  // namespace
 
-LevelData GenerateLevel(int mode, int level) {
+LevelData GenerateLevel(int mode, int level, int tasks) {
     mode = std::clamp(mode, 1, 3);
     level = std::clamp(level, 1, 10);
     const int d = (mode - 1) * 10 + (level - 1);  // difficulty 0..29
@@ -292,7 +281,7 @@ LevelData GenerateLevel(int mode, int level) {
     LevelData lv;
     lv.mode = mode;
     lv.level = level;
-    lv.tasks = GeneratedTaskCount(mode, level);
+    lv.tasks = std::clamp(tasks, 1, int(y::kBayCount));
     lv.source = "generated";
 
     // Delivery: a different pad each level of a mode.

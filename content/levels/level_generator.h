@@ -7,7 +7,8 @@
 
 namespace content::levels {
 
-LevelData GenerateLevel(int mode, int level);
+// `tasks` (1 to 5) comes from the level's file: the files are the one source of it.
+LevelData GenerateLevel(int mode, int level, int tasks);
 
 // Rules a level must keep so a careful driver can finish it (the generator keeps them; hand
 // edits are checked against them in the tests). Returns the broken rules, empty when fine.

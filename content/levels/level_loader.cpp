@@ -163,6 +163,19 @@ LevelData Parse(const json& root, int expectMode, int expectLevel) {
 double D(float v) { return std::round(double(v) * 100.0) / 100.0; }
 nlohmann::ordered_json P(const Vec3& v) { return nlohmann::ordered_json::array({D(v.x), D(v.z)}); }
 
+// The level files are the one source of each level's task count: a file that is broken
+// elsewhere still gives its count to the generated layout, and one that names none gets the
+// shortest job.
+constexpr int kFallbackTasks = 1;
+int TasksOf(const std::string& text) {
+    const json doc = json::parse(text, nullptr, false);
+    if (!doc.is_object()) return kFallbackTasks;
+    auto it = doc.find("tasks");
+    if (it == doc.end() || !it->is_number_integer()) return kFallbackTasks;
+    const long long n = it->get<long long>();
+    return n >= 1 && n <= 5 ? int(n) : kFallbackTasks;
+}
+
 bool FileFor(const std::string& name, int& mode, int& level) {
     return std::sscanf(name.c_str(), "mode%d_level%d.json", &mode, &level) == 2;
 }
@@ -212,22 +225,24 @@ LevelData LoadLevel(int mode, int level) {
     std::filesystem::path file = std::filesystem::path(LevelDirectory()) / name;
     std::error_code ec;
     if (std::filesystem::is_directory(file, ec)) {
-        engine::LogError("level file {} is a folder, not a file; using the built-in layout of mode {} level {}",
-                         file.string(), mode, level);
-        return GenerateLevel(mode, level);
+        engine::LogError("level file {} is a folder, not a file; using the built-in layout of mode {} level {} with {} task",
+                         file.string(), mode, level, kFallbackTasks);
+        return GenerateLevel(mode, level, kFallbackTasks);
     }
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     if (in) text << in.rdbuf();
     if (!in || in.bad()) {
-        engine::LogError("level file {} cannot be read; using the built-in layout of mode {} level {}",
-                         file.string(), mode, level);
-        return GenerateLevel(mode, level);
+        engine::LogError("level file {} cannot be read; using the built-in layout of mode {} level {} with {} task",
+                         file.string(), mode, level, kFallbackTasks);
+        return GenerateLevel(mode, level, kFallbackTasks);
     }
     std::string error;
     if (auto lv = ParseLevel(text.str(), name, &error)) return *lv;
-    engine::LogError("level file rejected: {}; using the built-in layout of mode {} level {}", error, mode, level);
-    return GenerateLevel(mode, level);
+    const int tasks = TasksOf(text.str());
+    engine::LogError("level file rejected: {}; using the built-in layout of mode {} level {} with {} task{}", error, mode,
+                     level, tasks, tasks == 1 ? "" : "s");
+    return GenerateLevel(mode, level, tasks);
 }
 
 namespace {

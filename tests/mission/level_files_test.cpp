@@ -21,8 +21,9 @@ std::string SourceLevels() { return std::string(WW_SOURCE_DIR) + "/content/level
 TEST(LevelFiles, DISABLED_WriteLevelFiles) {
     for (int m = 1; m <= 3; ++m)
         for (int l = 1; l <= 10; ++l) {
+            const int tasks = LoadLevel(m, l).tasks;  // the count stays the file's
             std::ofstream out(SourceLevels() + "/" + LevelFileName(m, l));
-            out << ToJson(GenerateLevel(m, l));
+            out << ToJson(GenerateLevel(m, l, tasks));
         }
 }
 
@@ -104,23 +105,27 @@ TEST(LevelFiles, MissingOrBrokenFileFallsBackToTheBuiltInLayout) {
     fs::path dir = fs::temp_directory_path() / "ww_levels_fallback";
     fs::create_directories(dir);
     std::ofstream(dir / "mode2_level04.json") << "[1, 2";
+    std::ofstream(dir / "mode2_level06.json") << R"({"mode": 2, "level": 6, "tasks": 3, "route": "lost"})";
     fs::create_directories(dir / "mode1_level05.json");
     SetLevelDirectory(dir.string());
     engine::log::Capture cap;
     LevelData broken = LoadLevel(2, 4);
+    LevelData counted = LoadLevel(2, 6);
     LevelData missing = LoadLevel(3, 9);
     LevelData folder = LoadLevel(1, 5);
     SetLevelDirectory("");
     fs::remove_all(dir);
 
     EXPECT_TRUE(cap.Contains("level file rejected: mode2_level04.json: (document): is not valid JSON"));
+    EXPECT_TRUE(cap.Contains("mode2_level06.json: route: must be a list"));
     EXPECT_TRUE(cap.Contains("mode3_level09.json cannot be read"));
     EXPECT_TRUE(cap.Contains("mode1_level05.json is a folder, not a file"));
     EXPECT_FALSE(cap.Contains("mode1_level05.json: (document)"));
     EXPECT_EQ(folder.source, "generated");
     EXPECT_EQ(broken.source, "generated");
-    EXPECT_EQ(broken.tasks, GenerateLevel(2, 4).tasks);
-    EXPECT_EQ(missing.tasks, 5);
-    EXPECT_TRUE(CheckLayout(broken).empty());
-    EXPECT_TRUE(CheckLayout(missing).empty());
+    // The count is the file's when it still names one, else the shortest job.
+    EXPECT_EQ(counted.tasks, 3);
+    EXPECT_EQ(broken.tasks, 1);
+    EXPECT_EQ(missing.tasks, 1);
+    for (const LevelData* lv : {&broken, &counted, &missing}) EXPECT_TRUE(CheckLayout(*lv).empty());
 }
