@@ -14,6 +14,7 @@
 #include "content/cars/car_data.h"
 #include "content/files/content_files.h"
 #include "content/levels/level_loader.h"
+#include "content/scenes/layout_loader.h"
 #include "content/tables/tables.h"
 #include "game/promo/more_games_document.h"
 #include "game/services/load_xml.h"
@@ -74,6 +75,16 @@ std::string Check(const fs::path& file, const std::string& relative) {
         std::string e;
         return content::levels::ParseLevel(text, name, &e) ? "" : e;
     }
+    if (relative == "layouts/palette.json") {
+        std::vector<std::string> errors;
+        content::layouts::ParsePalette(text, &errors);
+        return Joined(errors);
+    }
+    if (relative.rfind("layouts/", 0) == 0 && file.extension() == ".json") {
+        std::vector<std::string> errors;
+        content::layouts::ParseLayout(text, name, &errors);
+        return Joined(errors);
+    }
     if (file.extension() == ".json")
         return nlohmann::json::parse(text, nullptr, false).is_discarded() ? name + ": is not valid JSON" : "";
     if (file.extension() == ".xml") {
@@ -88,6 +99,7 @@ std::string Check(const fs::path& file, const std::string& relative) {
 
 TEST(ContentFiles, EveryFileUnderContentLoadsWithoutAProblem) {
     const fs::path root = content::files::ContentDirectory();
+    content::layouts::LoadPalette();  // layouts name its colours
     int files = 0, known = 0;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const std::string ext = entry.path().extension().string();
