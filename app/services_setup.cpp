@@ -1,5 +1,6 @@
 #include "app/services_setup.h"
 
+#include "content/ads/house_creatives.h"
 #include "engine/ads/house_ad_overlay.h"
 #include "engine/ads/house_ads.h"
 #include "engine/analytics/analytics.h"
@@ -17,17 +18,6 @@
 using namespace game;
 
 namespace wrenchway {
-
-namespace {
-// The game's own creatives: the house ads advertise the workshop's extras.
-std::vector<engine::HouseCreative> HouseCreatives() {
-    return {
-        {"Spray Booth Deluxe", "Twelve new colours for every car in your garage.", "Open garage", {0.85f, 0.35f, 0.15f, 1}, ""},
-        {"Night Shift", "Deliver before dawn: can you beat the clock?", "Play", {0.12f, 0.2f, 0.5f, 1}, ""},
-        {"Turbo Tuning", "Tune the engine, feel the boost.", "Play now", {0.1f, 0.55f, 0.3f, 1}, ""},
-    };
-}
-}  // namespace
 
 bool InstallServices(engine::Engine& eng, const ServiceOptions& opt, std::string& error) {
     const auto& settings = engine::BuildSettings::Current();
@@ -64,7 +54,7 @@ bool InstallServices(engine::Engine& eng, const ServiceOptions& opt, std::string
 
     engine::HouseAdSettings hs;
     hs.testAppKey = settings.adsTestAppKey;
-    hs.creatives = HouseCreatives();
+    hs.creatives = content::ads::HouseCreatives();
     hs.openLink = [](const std::string& url) { engine::Platform::OpenURL(url); };
     auto* ads = eng.AddService(std::make_unique<engine::HouseAdService>(hs));
     ads->SetPresenter(std::make_unique<engine::HouseAdOverlay>());

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "content/ads/house_creatives.h"
 #include "content/cars/car_data.h"
 #include "content/files/content_files.h"
 #include "content/levels/level_loader.h"
@@ -45,6 +46,12 @@ const std::vector<std::pair<std::string, Reader>>& Readers() {
          [](const std::string& t, const std::string& n) {
              std::vector<std::string> errors;
              content::cars::ParseCatalogue(t, n, &errors);
+             return Joined(errors);
+         }},
+        {"ads/house_ads.json",
+         [](const std::string& t, const std::string& n) {
+             std::vector<std::string> errors;
+             content::ads::ParseHouseCreatives(t, n, &errors);
              return Joined(errors);
          }},
         {"tables/bonuses.json",
