@@ -22,12 +22,14 @@ void RegisterGameScenes(engine::Engine& engine) {
     engine::kit::SetClickSound([] {
         if (auto* sc = engine::FindObjectOfType<SoundController>()) sc->ButtonSoundPlay();
     });
-    // The look (ambient light, fog, sky) is process state: every scene starts from the defaults
-    // and sets its own, so nothing carries over from the scene before. The palette is read again
-    // each time, so an edited file shows at the next scene.
+    // The look (ambient light, fog, sky) and the painted pictures are process state: every scene
+    // starts from the defaults and sets and paints its own, so nothing carries over from the scene
+    // before (and no scene keeps another's pictures in memory). The palette is read again each
+    // time, so an edited file shows at the next scene.
     auto fresh = [](void (*build)()) {
         return [build] {
             engine::RenderSettings::Reset();
+            engine::SpriteLibrary::ClearScene();
             layouts::LoadPalette();
             build();
         };

@@ -41,6 +41,7 @@ namespace {
 struct Entry {
     std::shared_ptr<Texture> texture;
     Vec2 size{0, 0};
+    Vec2 builtinSize{0, 0};  // what RegisterSize gave; the name falls back to it when the scene ends
 };
 std::unordered_map<std::string, Entry>& Table() {
     static std::unordered_map<std::string, Entry> table;
@@ -53,7 +54,10 @@ void Register(const std::string& name, std::shared_ptr<Texture> texture) {
     e.size = texture ? Vec2(float(texture->width), float(texture->height)) : Vec2(0, 0);
     e.texture = std::move(texture);
 }
-void RegisterSize(const std::string& name, Vec2 size) { Table()[name].size = size; }
+void RegisterSize(const std::string& name, Vec2 size) {
+    Entry& e = Table()[name];
+    e.size = e.builtinSize = size;
+}
 std::shared_ptr<Texture> Find(const std::string& name) {
     auto it = Table().find(name);
     return it == Table().end() ? nullptr : it->second.texture;
@@ -61,6 +65,22 @@ std::shared_ptr<Texture> Find(const std::string& name) {
 Vec2 Size(const std::string& name) {
     auto it = Table().find(name);
     return it == Table().end() ? Vec2(0, 0) : it->second.size;
+}
+std::vector<std::string> ScenePictures() {
+    std::vector<std::string> names;
+    for (const auto& [name, e] : Table())
+        if (e.texture) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+void ClearScene() {
+    auto& table = Table();
+    for (auto it = table.begin(); it != table.end();) {
+        Entry& e = it->second;
+        e.texture.reset();
+        e.size = e.builtinSize;
+        it = e.size == Vec2(0, 0) ? table.erase(it) : std::next(it);
+    }
 }
 void Clear() { Table().clear(); }
 }  // namespace SpriteLibrary

@@ -67,13 +67,17 @@ struct Sprite {
     }
 };
 
-// Named pictures made by the content at start-up, so images can take their native size and the
-// renderer can find their pixels.
+// Named pictures, so images can take their native size and the renderer can find their pixels.
+// Pictures the content paints belong to the scene being built: ClearScene (run before each scene
+// builds) drops them, so no scene shows or keeps another's. The renderer's built-in pictures are
+// registered by size only and stay for the run.
 namespace SpriteLibrary {
-void Register(const std::string& name, std::shared_ptr<Texture> texture);
+void Register(const std::string& name, std::shared_ptr<Texture> texture);  // for this scene
 void RegisterSize(const std::string& name, Vec2 size);  // size only (the renderer makes the pixels)
 std::shared_ptr<Texture> Find(const std::string& name);
 Vec2 Size(const std::string& name);  // (0, 0) when unknown
+std::vector<std::string> ScenePictures();  // names registered with pixels, sorted
+void ClearScene();
 void Clear();
 }  // namespace SpriteLibrary
 

@@ -58,27 +58,32 @@ TEST_F(SceneFlow, ScenesAreRegisteredInBuildOrder) {
     EXPECT_EQ(eng.SceneIndex("GamePlay"), 2);
 }
 
-TEST_F(SceneFlow, EachSceneHasItsOwnLookWhateverCameBefore) {
+TEST_F(SceneFlow, EachSceneHasItsOwnLookAndPicturesWhateverCameBefore) {
     struct Look {
         float ambient;
         bool fog;
         float fogEnd;
+        std::vector<std::string> pictures;
         bool operator==(const Look&) const = default;
     };
     auto load = [&](const char* scene) {
         eng.LoadSceneNow(scene);
         Frames(1);
         using R = engine::RenderSettings;
-        return Look{R::ambientIntensity, R::fog, R::fogEndDistance};
+        return Look{R::ambientIntensity, R::fog, R::fogEndDistance, engine::SpriteLibrary::ScenePictures()};
     };
     const char* scenes[] = {"Splash", "MainMenu", "GamePlay"};
     for (const char* scene : scenes) {
         engine::RenderSettings::Reset();  // a fresh process
+        engine::SpriteLibrary::Clear();
         const Look direct = load(scene);
+        EXPECT_FALSE(direct.pictures.empty()) << scene;
         for (const char* before : scenes) {
             SCOPED_TRACE(std::string(before) + " then " + scene);
             load(before);
-            EXPECT_TRUE(load(scene) == direct);
+            const Look after = load(scene);
+            EXPECT_TRUE(after == direct);
+            EXPECT_EQ(after.pictures, direct.pictures);
         }
     }
 }

@@ -381,6 +381,18 @@ TEST_F(UiTest, SpritesAndNativeSize) {
     img->SetNativeSize();
     EXPECT_EQ(rt->sizeDelta, Vec2(160, 101));
     EXPECT_FALSE(Texture::Create(-1, 5)->valid());
+
+    // A scene's painted pictures go with it; a built-in name it painted over gets its own size back.
+    SpriteLibrary::Register("level_locked", Texture::Create(64, 64));
+    SpriteLibrary::Register("gift", Texture::Create(32, 16));
+    EXPECT_EQ(SpriteLibrary::Size("level_locked"), Vec2(64, 64));
+    EXPECT_EQ(SpriteLibrary::ScenePictures(), (std::vector<std::string>{"gift", "level_locked"}));
+    SpriteLibrary::ClearScene();
+    EXPECT_EQ(SpriteLibrary::Find("level_locked"), nullptr);
+    EXPECT_EQ(SpriteLibrary::Size("level_locked"), Vec2(120, 90));
+    EXPECT_EQ(SpriteLibrary::Find("gift"), nullptr);
+    EXPECT_EQ(SpriteLibrary::Size("gift"), Vec2(0, 0));
+    EXPECT_TRUE(SpriteLibrary::ScenePictures().empty());
     SpriteLibrary::Clear();
 }
 
