@@ -3,12 +3,13 @@
 #include <string>
 
 #include "content/scenes/bonus_pictures.h"
-#include "content/scenes/popup_widgets.h"
 #include "content/scenes/scene_registry.h"
+#include "content/scenes/screen_colours.h"
 #include "content/sounds/sound_bank.h"
 #include "content/tables/tables.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
+#include "engine/ui/kit.h"
 #include "game/menu/check_daily_bonus.h"
 #include "game/menu/coin_burst.h"
 #include "game/menu/daily_bonus_ui_controller.h"
@@ -19,13 +20,12 @@ using namespace game;
 namespace content {
 namespace {
 
-using namespace popup;
+using namespace colours;
+namespace kit = engine::kit;
 
 using engine::Button;
 using engine::Color;
 using engine::GameObject;
-using engine::Image;
-using engine::Text;
 using engine::Vec2;
 
 constexpr Color kDay{0.30f, 0.36f, 0.47f, 1};
@@ -39,19 +39,19 @@ constexpr float kDayPitch = 138;
 // One day of the week. Child 0 is the collected mark, child 1 the amount.
 Button* DayButton(GameObject* window, int day) {
     const Vec2 at{kDayPitch * (float(day) - 3.0f), -8};
-    Button* b = CreateButton("DailyBonusDay" + std::to_string(day + 1), window, "", at, kDaySize);
+    Button* b = kit::AddButton(window, "DailyBonusDay" + std::to_string(day + 1), {at, kDaySize},
+                               {.picture = "RoundedPanel", .color = day == 6 ? kWeekEnd : kDay});
     b->interactable = false;  // the popup's set-up decides
-    auto* img = b->GetComponent<Image>();
-    img->sprite = engine::Sprite("RoundedPanel");
-    img->color = day == 6 ? kWeekEnd : kDay;
     b->colors.disabledColor = {0.55f, 0.55f, 0.6f, 1};  // the due day stands out from the rest
     GameObject* obj = &b->gameObject();
-    GameObject* mark = &Picture("CollectedMark", obj, "Check", {43, 66}, {36, 36}, kGreen)->gameObject();
-    mark->SetActive(false);
-    Label("Amount", obj, "X0", {0, -60}, {kDaySize.x, 40}, 28, kGold, true);
-    Label("DayLabel", obj, "Day " + std::to_string(day + 1), {-18, 64}, {86, 36}, 23, Color::White(), true);
-    Picture("Coin", obj, day == 6 ? kPrizePictures[2] : "Coin", {0, 8}, day == 6 ? Vec2{86, 86} : Vec2{66, 66},
-            Color::White());
+    kit::AddIcon(obj, "CollectedMark", {{43, 66}, {36, 36}},
+                 {.picture = "Check", .color = kGreen})->gameObject().SetActive(false);
+    kit::AddLabel(obj, "Amount", {{0, -60}, {kDaySize.x, 40}},
+                  {.text = "X0", .color = kGold, .fontSize = 28, .bold = true});
+    kit::AddLabel(obj, "DayLabel", {{-18, 64}, {86, 36}},
+                  {.text = "Day " + std::to_string(day + 1), .fontSize = 23, .bold = true});
+    kit::AddIcon(obj, "Coin", {{0, 8}, day == 6 ? Vec2{86, 86} : Vec2{66, 66}},
+                 {.picture = day == 6 ? kPrizePictures[2] : "Coin"});
     return b;
 }
 
@@ -74,16 +74,17 @@ void BuildDailyBonus(GameObject* canvas, GameObject* mainScreen, UIController* m
     PaintBonusPictures();
 
     // The popup: a dimmed backdrop that takes every tap, and the week in a window.
-    GameObject* popup = Backdrop("DailyBonusPopUp", canvas, 0.55f);
+    const kit::Popup shell = kit::AddPopup(canvas, "DailyBonusPopUp", {kWindowAt, kWindowSize}, {.color = kWindow});
+    GameObject* popup = shell.root;
+    GameObject* window = shell.window;
+    window->name = "DailyBonusWindow";
     auto* source = popup->AddComponent<engine::AudioSource>();
     source->playOnAwake = false;
-    Image* windowImg = CreateImage("DailyBonusWindow", popup, engine::Sprite("RoundedPanel"), kWindowAt, kWindowSize);
-    windowImg->color = kWindow;
-    GameObject* window = &windowImg->gameObject();
-    GrowIn(window);
-    Picture("DailyBonusGift", window, kGiftPicture, {-200, 168}, {64, 64}, Color::White());
-    Label("DailyBonusTitle", window, "Daily Bonus", {0, 168}, {420, 60}, 44, kAmber, true);
-    Label("DailyBonusHint", window, "Come back every day for a bigger reward", {0, 122}, {800, 36}, 24, kDim, false);
+    kit::AddIcon(window, "DailyBonusGift", {{-200, 168}, {64, 64}}, {.picture = kGiftPicture});
+    kit::AddLabel(window, "DailyBonusTitle", {{0, 168}, {420, 60}},
+                  {.text = "Daily Bonus", .color = kAmber, .fontSize = 44, .bold = true});
+    kit::AddLabel(window, "DailyBonusHint", {{0, 122}, {800, 36}},
+                  {.text = "Come back every day for a bigger reward", .color = kDim, .fontSize = 24});
 
     auto* ui = popup->AddComponent<DailyBonusUiController>();
     ui->RewardAmount = table.dailyRewards;
@@ -106,7 +107,8 @@ void BuildDailyBonus(GameObject* canvas, GameObject* mainScreen, UIController* m
             }
         });
     }
-    Button* close = TextButton("DailyBonusCloseButton", window, "Close", {0, -168}, {220, 64}, kSteel, 28);
+    Button* close = kit::AddButton(window, "DailyBonusCloseButton", {{0, -168}, {220, 64}},
+                                   {.text = "Close", .color = kSteel, .fontSize = 28, .bold = true, .clickSound = true});
     close->onClick.AddListener([uiRef] {
         if (uiRef) uiRef->ClosePress();
     });
@@ -121,11 +123,12 @@ void BuildDailyBonus(GameObject* canvas, GameObject* mainScreen, UIController* m
 
     // The main screen's button opens the same popup; with nothing due it only shows the week.
     // Not a TextButton: the menu's handler makes the click.
-    Button* open = Pin(CreateButton("DailyBonusButton", mainScreen, "", {-505, 115}, {230, 70}), anchor::kTopLeft);
-    open->GetComponent<Image>()->sprite = engine::Sprite("Button");
-    open->GetComponent<Image>()->color = kAmber;
-    Picture("DailyBonusIcon", &open->gameObject(), kGiftPicture, {-80, 0}, {48, 48}, Color::White());
-    Label("Label", &open->gameObject(), "Daily Bonus", {24, 0}, {176, 70}, 25, Color::White(), true)->wrap = false;
+    Button* open = kit::AddButton(mainScreen, "DailyBonusButton", {{-505, 115}, {230, 70}, anchor::kTopLeft},
+                                  {.color = kAmber});
+    kit::AddIcon(&open->gameObject(), "DailyBonusIcon", {{-80, 0}, {48, 48}}, {.picture = kGiftPicture});
+    kit::AddLabel(&open->gameObject(), "Label", {{24, 0}, {176, 70}},
+                  {.text = "Daily Bonus", .fontSize = 25, .bold = true})
+        ->wrap = false;
     engine::Ref<UIController> menuRef(menu);
     engine::Ref<GameObject> popupRef(popup);
     open->onClick.AddListener([menuRef, popupRef] {

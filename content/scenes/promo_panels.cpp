@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "content/promo/promo_pictures.h"
-#include "content/scenes/popup_widgets.h"
 #include "content/scenes/scene_registry.h"
+#include "content/scenes/screen_colours.h"
 #include "engine/core/engine.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/kit.h"
 #include "game/promo/load_assets.h"
 #include "game/promo/more_game_data.h"
 #include "game/promo/more_games_loading.h"
@@ -25,7 +26,8 @@ using engine::GameObject;
 using engine::Image;
 using engine::Text;
 using engine::Vec2;
-using namespace content::popup;
+using namespace colours;
+namespace kit = engine::kit;
 
 constexpr int kCatalogueSlots = 6;
 constexpr Vec2 kThumbSize{144, 91};
@@ -41,8 +43,8 @@ Image* Window(const std::string& name, GameObject* parent, Vec2 pos, Vec2 size) 
 }
 
 Button* CloseCross(const std::string& name, GameObject* parent, Vec2 pos) {
-    Button* b = TextButton(name, parent, "", pos, {60, 60}, kLight);
-    Picture("Cross", &b->gameObject(), "Cross", {0, 0}, {34, 34}, {0.95f, 0.35f, 0.3f, 1});
+    Button* b = kit::AddButton(parent, name, {pos, {60, 60}}, {.color = kLight, .clickSound = true});
+    kit::AddIcon(&b->gameObject(), "Cross", {{0, 0}, {34, 34}}, {.picture = "Cross", .color = {0.95f, 0.35f, 0.3f, 1}});
     return b;
 }
 
@@ -73,12 +75,15 @@ GameObject* BuildCatalogueTemplate() {
 
     GameObject* window = &Window("CatalogueWindow", root, {0, 0}, {1040, 500})->gameObject();
     assets->anim = InOut(window, 0.94f, 0.3f);
-    Label("CatalogueTitle", window, "More games", {0, 212}, {600, 56}, 40, kAmber, true);
-    Label("CataloguePublisher", window, kPublisher, {-390, 212}, {220, 40}, 22, kDim, false);
+    kit::AddLabel(window, "CatalogueTitle", {{0, 212}, {600, 56}},
+                  {.text = "More games", .color = kAmber, .fontSize = 40, .bold = true});
+    kit::AddLabel(window, "CataloguePublisher", {{-390, 212}, {220, 40}},
+                  {.text = kPublisher, .color = kDim, .fontSize = 22});
     assets->closeButton = CloseCross("CatalogueCloseButton", window, {478, 212});
     MarkBack(assets->closeButton.get());
     // Under the section: what shows while the document has not been read.
-    Label("CatalogueWaiting", window, "Games appear here when you are online.", {0, 40}, {460, 110}, 28, kDim, false);
+    kit::AddLabel(window, "CatalogueWaiting", {{0, 40}, {460, 110}},
+                  {.text = "Games appear here when you are online.", .color = kDim, .fontSize = 28});
 
     GameObject* section = CreateUiObject("Android", window, {0, 0}, {1040, 500});
     assets->anrdoid = section;
@@ -103,7 +108,8 @@ GameObject* BuildCatalogueTemplate() {
     for (int i = 0; i < kCatalogueSlots; ++i) {
         const std::string n = std::to_string(i + 1);
         const Vec2 at{kThumbPitch * (float(i) - (kCatalogueSlots - 1) * 0.5f), -168};
-        Image* mark = Picture(("Selecter" + n).c_str(), section, "RoundedPanelOutline", at, kThumbSize + Vec2(16), kGold);
+        Image* mark = kit::AddIcon(section, "Selecter" + n, {at, kThumbSize + Vec2(16)},
+                                   {.picture = "RoundedPanelOutline", .color = kGold});
         mark->gameObject().SetActive(i == 0);
         assets->Selecter.emplace_back(&mark->gameObject());
         Button* slot = CreateButton("GamesIcon" + n, section, "", at, kThumbSize);
@@ -124,8 +130,9 @@ GameObject* BuildInterstitial(const char* name, GameObject* loader) {
     AddImage(root, engine::Sprite("White"), {0, 0, 0, 0.75f});
     auto* content = root->AddComponent<Orvanta::MoreGames_Loading>();
     GameObject* card = &Window("FeaturedCard", root, {0, 0}, {920, 470})->gameObject();
-    GrowIn(card);
-    content->account = Label("FeaturedAccount", card, kPublisher, {-300, 200}, {300, 40}, 24, kAmber, true);
+    kit::GrowIn(card);
+    content->account = kit::AddLabel(card, "FeaturedAccount", {{-300, 200}, {300, 40}},
+                                     {.text = kPublisher, .color = kAmber, .fontSize = 24, .bold = true});
     content->account->alignment = engine::TextAnchor::MiddleLeft;
     content->ExitButton = CloseCross("FeaturedExitButton", card, {418, 193});
     MarkBack(content->ExitButton.get());
@@ -134,14 +141,15 @@ GameObject* BuildInterstitial(const char* name, GameObject* loader) {
     content->splash = CreateImage("FeaturedShot", card, engine::Sprite(promo::kPlaceholder), {-190, -15}, {480, 270});
     content->splash->preserveAspect = true;
     content->icon = CreateImage("FeaturedIcon", card, engine::Sprite(promo::kPlaceholder), {255, 95}, {128, 128});
-    content->title = Label("FeaturedTitle", card, "", {255, 3}, {330, 50}, 32, Color::White(), true);
+    content->title = kit::AddLabel(card, "FeaturedTitle", {{255, 3}, {330, 50}}, {.fontSize = 32, .bold = true});
     Image* stars = CreateImage("FeaturedStars", card, engine::Sprite(promo::kStars), {255, -50}, {200, 40});
     stars->type = Image::Type::Filled;
     stars->fillMethod = Image::FillMethod::Horizontal;
     CreateImage("StarsOutline", &stars->gameObject(), engine::Sprite(promo::kStarsBack), {0, 0}, {200, 40});
     stars->gameObject().SetActive(false);
     content->stars = stars;
-    content->download = TextButton("FeaturedDownloadButton", card, "Download", {255, -140}, {280, 80}, kGreen, 34);
+    content->download = kit::AddButton(card, "FeaturedDownloadButton", {{255, -140}, {280, 80}},
+                                       {.text = "Download", .color = kGreen, .fontSize = 34, .bold = true, .clickSound = true});
     MarkDefault(content->download.get());
     root->SetActive(false);
     return root;
@@ -158,9 +166,11 @@ GameObject* BuildBanner(const char* name, GameObject* loader, Vec2 anchor, float
     rt->SetAnchoredPosition({0, y});
     (void)strip;
     content->icon = CreateImage("BannerIcon", root, engine::Sprite(promo::kPlaceholder), {-270, 0}, {76, 76});
-    content->title = Label("BannerTitle", root, "", {-60, 14}, {320, 40}, 28, Color::White(), true);
-    content->account = Label("BannerAccount", root, kPublisher, {-60, -22}, {320, 30}, 20, kAmber, false);
-    content->download = TextButton("BannerDownloadButton", root, "Download", {225, 0}, {170, 64}, kGreen, 26);
+    content->title = kit::AddLabel(root, "BannerTitle", {{-60, 14}, {320, 40}}, {.fontSize = 28, .bold = true});
+    content->account = kit::AddLabel(root, "BannerAccount", {{-60, -22}, {320, 30}},
+                                     {.text = kPublisher, .color = kAmber, .fontSize = 20});
+    content->download = kit::AddButton(root, "BannerDownloadButton", {{225, 0}, {170, 64}},
+                                       {.text = "Download", .color = kGreen, .fontSize = 26, .bold = true, .clickSound = true});
     root->SetActive(false);
     return root;
 }
@@ -176,7 +186,7 @@ GameObject* BuildStripEntry() {
     item->Download->targetGraphic = back;
     item->icon = CreateImage("EntryIcon", entry, engine::Sprite(promo::kPlaceholder), {0, 14}, {80, 80});
     item->icon->raycastTarget = false;
-    item->title = Label("EntryTitle", entry, "", {0, -42}, {172, 28}, 18, Color::White(), true);
+    item->title = kit::AddLabel(entry, "EntryTitle", {{0, -42}, {172, 28}}, {.fontSize = 18, .bold = true});
     return entry;
 }
 
@@ -203,9 +213,9 @@ void BuildPromoPanels(GameObject* canvas, GameObject* mainScreen) {
     // "More games" opens a fresh catalogue panel each time: every opening reads the document anew.
     GameObject* catalogue = BuildCatalogueTemplate();
     // Under Free Cash and Daily Bonus, in the column pinned to the top-left corner.
-    Button* more = Pin(TextButton("MoreGamesButton", mainScreen, "More games", {-505, 30}, {230, 70},
-                                  {0.16f, 0.55f, 0.78f, 1}, 27),
-                       anchor::kTopLeft);
+    Button* more = kit::AddButton(mainScreen, "MoreGamesButton", {{-505, 30}, {230, 70}, anchor::kTopLeft},
+                                  {.text = "More games", .color = {0.16f, 0.55f, 0.78f, 1}, .fontSize = 27, .bold = true,
+                                   .clickSound = true});
     engine::Ref<GameObject> canvasRef(canvas), templateRef(catalogue);
     auto open = std::make_shared<engine::Ref<GameObject>>();
     more->onClick.AddListener([canvasRef, templateRef, open] {
@@ -216,9 +226,9 @@ void BuildPromoPanels(GameObject* canvas, GameObject* mainScreen) {
         *open = panel;
     });
 
-    Button* featured = Pin(TextButton("FeaturedGameButton", mainScreen, "Featured game", {-505, -55}, {230, 70},
-                                      {0.52f, 0.36f, 0.82f, 1}, 25),
-                           anchor::kTopLeft);
+    Button* featured = kit::AddButton(mainScreen, "FeaturedGameButton", {{-505, -55}, {230, 70}, anchor::kTopLeft},
+                                      {.text = "Featured game", .color = {0.52f, 0.36f, 0.82f, 1}, .fontSize = 25,
+                                       .bold = true, .clickSound = true});
     featured->onClick.AddListener([] {
         if (MoreGameData::Instance) MoreGameData::Instance->ShowMoreGamesInterstitial();
     });
@@ -229,7 +239,8 @@ void BuildPromoPanels(GameObject* canvas, GameObject* mainScreen) {
     Image* header = CreateImage("MoreGamesStripHeader", strip, engine::Sprite("RoundedPanel"), {0, 192}, {200, 48});
     header->color = kCard;
     header->raycastTarget = false;
-    Label("MoreGamesStripTitle", &header->gameObject(), kPublisher, {0, 0}, {190, 40}, 22, kAmber, true);
+    kit::AddLabel(&header->gameObject(), "MoreGamesStripTitle", {{0, 0}, {190, 40}},
+                  {.text = kPublisher, .color = kAmber, .fontSize = 22, .bold = true});
     auto* menuStrip = strip->AddComponent<Orvanta::MoreGames_MainMenu>();
     menuStrip->itemTemplate = BuildStripEntry();
     menuStrip->itemsParent = strip;
@@ -238,8 +249,8 @@ void BuildPromoPanels(GameObject* canvas, GameObject* mainScreen) {
     Image* empty = CreateImage("MoreGamesStripEmpty", strip, engine::Sprite("RoundedPanel"), {0, 90}, {200, 140});
     empty->color = kCard;
     empty->raycastTarget = false;
-    Label("MoreGamesStripEmptyText", &empty->gameObject(), "Our other games show here when you are online.", {0, 0},
-          {176, 120}, 20, kDim, false);
+    kit::AddLabel(&empty->gameObject(), "MoreGamesStripEmptyText", {{0, 0}, {176, 120}},
+                  {.text = "Our other games show here when you are online.", .color = kDim, .fontSize = 20});
     menuStrip->emptyNote = &empty->gameObject();
 }
 

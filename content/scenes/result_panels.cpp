@@ -4,7 +4,9 @@
 
 #include "content/scenes/lucky_bonus_panel.h"
 #include "content/scenes/scene_registry.h"
+#include "content/scenes/screen_colours.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/kit.h"
 #include "engine/ui/ui.h"
 #include "game/core/process_state.h"
 #include "game/mission/base_ui.h"
@@ -24,15 +26,8 @@ using engine::Image;
 using engine::Text;
 using engine::Vec2;
 
-constexpr Color kShade{0.0f, 0.0f, 0.0f, 0.62f};
-constexpr Color kCard{0.07f, 0.09f, 0.12f, 0.95f};
-constexpr Color kRow{0.16f, 0.19f, 0.24f, 0.95f};
-constexpr Color kGreen{0.22f, 0.70f, 0.36f, 1};
-constexpr Color kOrange{1.0f, 0.56f, 0.12f, 1};
-constexpr Color kRed{0.86f, 0.26f, 0.22f, 1};
-constexpr Color kSteel{0.34f, 0.38f, 0.44f, 1};
-constexpr Color kGold{1.0f, 0.83f, 0.2f, 1};
-constexpr Color kDim{0.72f, 0.75f, 0.80f, 1};
+using namespace colours;
+namespace kit = engine::kit;
 
 // Below the ad overlay (1000), above everything the scene draws.
 constexpr int kLoadingSortingOrder = 900;
@@ -41,39 +36,25 @@ constexpr float kBonusCountUpSeconds = 0.45f;
 
 Text* Label(const std::string& name, GameObject* parent, const std::string& text, Vec2 pos, Vec2 size, int fontSize,
             Color color = Color::White(), bool bold = false, engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
-    Text* t = CreateText(name, parent, text, pos, size, fontSize);
-    t->color = color;
-    t->alignment = align;
-    if (bold) t->fontStyle = engine::FontStyle::Bold;
-    return t;
+    return kit::AddLabel(parent, name, {pos, size},
+                         {.text = text, .color = color, .fontSize = fontSize, .bold = bold, .align = align});
 }
 
 Image* Icon(const std::string& name, GameObject* parent, const char* sprite, Vec2 pos, Vec2 size, Color color) {
-    Image* img = CreateImage(name, parent, engine::Sprite(sprite), pos, size);
-    img->color = color;
-    img->raycastTarget = false;
-    return img;
+    return kit::AddIcon(parent, name, {pos, size}, {.picture = sprite, .color = color});
 }
 
 // A coloured button with an icon on its left and a bold label.
 Button* PanelButton(const std::string& name, GameObject* parent, const std::string& label, const char* icon, Vec2 pos,
                     Vec2 size, Color color) {
-    Button* b = CreateButton(name, parent, "", pos, size);
-    auto* img = b->GetComponent<Image>();
-    img->sprite = engine::Sprite("Button");
-    img->color = color;
-    GameObject* obj = &b->gameObject();
     const float iconSize = size.y * 0.55f;
     const int fontSize = size.x < 220 ? 26 : 30;  // narrow buttons keep their word on one line
-    Text* text = nullptr;
-    if (icon) {
-        Icon("Icon", obj, icon, {-size.x * 0.5f + iconSize * 0.5f + 18, 0}, {iconSize, iconSize}, Color::White());
-        text = Label("Label", obj, label, {iconSize * 0.5f + 6, 0}, {size.x - iconSize - 36, size.y}, fontSize,
-                     Color::White(), true);
-    } else {
-        text = Label("Label", obj, label, {0, 0}, size, fontSize, Color::White(), true);
-    }
-    text->wrap = false;
+    Button* b = kit::AddButton(parent, name, {pos, size},
+                               {.text = label, .color = color, .fontSize = fontSize, .bold = true,
+                                .labelOffset = icon ? Vec2{iconSize * 0.5f + 6, 0} : Vec2{0, 0}});
+    GameObject* obj = &b->gameObject();
+    if (icon) Icon("Icon", obj, icon, {-size.x * 0.5f + iconSize * 0.5f + 18, 0}, {iconSize, iconSize}, Color::White());
+    if (auto* text = obj->transform.Find("Label")) text->gameObject().GetComponent<Text>()->wrap = false;
     return b;
 }
 
@@ -93,25 +74,11 @@ struct Shell {
     GameObject* card;
 };
 Shell PanelShell(const std::string& name, GameObject* canvas, Vec2 cardSize, Color accent) {
-    GameObject* panel = CreateUiObject(name, canvas, {0, 0}, {0, 0});
-    Stretch(panel);
-    Image* shade = CreateImage("Shade", panel, engine::Sprite("White"), {0, 0}, {0, 0});
-    Stretch(&shade->gameObject());
-    shade->color = kShade;
-
-    Image* card = CreateImage("Card", panel, engine::Sprite("RoundedPanel"), {0, 0}, cardSize);
-    card->color = kCard;
-    GameObject* cardObj = &card->gameObject();
+    GameObject* panel = kit::AddGroup(canvas, name, kit::Fill());
+    kit::AddImage(panel, "Shade", kit::Fill(), {.color = kShade});
+    GameObject* cardObj = &kit::AddPanel(panel, "Card", {{0, 0}, cardSize}, {.color = kCard})->gameObject();
     Icon("Accent", cardObj, "White", {0, cardSize.y * 0.5f - 16}, {cardSize.x - 80, 6}, accent);
-
-    // Real time: the game-over and pause panels open at time scale 0.
-    auto* grow = cardObj->AddComponent<engine::TweenScale>();
-    grow->from = {0.7f, 0.7f, 1};
-    grow->to = {1, 1, 1};
-    grow->duration = 0.25f;
-    grow->ease = engine::Ease::OutBack;
-    grow->ignoreTimeScale = true;
-    cardObj->transform.localScale = grow->from;
+    kit::GrowIn(cardObj);  // in real time: the game-over and pause panels open at time scale 0
 
     panel->SetActive(false);
     return {panel, cardObj};
