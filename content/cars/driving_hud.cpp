@@ -9,6 +9,7 @@
 #include "content/cars/surfaces.h"
 #include "engine/audio/audio.h"
 #include "engine/render/components.h"
+#include "engine/ui/kit.h"
 #include "game/driving/skidmarks.h"
 #include "game/driving/vehicle_camera.h"
 #include "game/driving/vehicle_settings.h"
@@ -23,31 +24,27 @@ namespace {
 constexpr Color kButtonTint{0.16f, 0.18f, 0.22f, 0.72f};
 constexpr Color kLabel{0.95f, 0.96f, 0.98f, 1};
 
+namespace kit = engine::kit;
+
+// Key captions and gauge read-outs: bold, on one line.
 Text* AddText(GameObject* parent, const std::string& name, const std::string& s, Vec2 pos, Vec2 size, int fontSize,
               Color c = kLabel) {
-    GameObject* o = CreateUiObject(name, parent, {0.5f, 0.5f}, pos, size);
-    auto* t = o->AddComponent<Text>();
-    t->text = s;
-    t->fontSize = fontSize;
-    t->fontStyle = FontStyle::Bold;
-    t->alignment = TextAnchor::MiddleCenter;
+    Text* t = kit::AddLabel(parent, name, {pos, size}, {.text = s, .color = c, .fontSize = fontSize, .bold = true});
     t->wrap = false;
-    t->color = c;
     return t;
 }
 
 // A rounded key with a label or an icon.
-Button* MakeKey(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size, const std::string& label,
-            const char* icon = nullptr, float iconTurn = 0.0f) {
-    GameObject* o = CreateUiObject(name, parent, anchor, pos, size);
-    AddImage(o, "Button", kButtonTint);
-    auto* b = o->AddComponent<Button>();
+Button* MakeKey(GameObject* parent, const std::string& name, const kit::Place& place, const std::string& label,
+                const char* icon = nullptr, float iconTurn = 0.0f) {
+    Button* b = kit::AddButton(parent, name, place, {.color = kButtonTint});
     b->colors.pressedColor = {0.6f, 0.85f, 1.0f, 1};
+    GameObject* o = &b->gameObject();
+    const Vec2 size = place.size;
     if (icon) {
         float s = std::min(size.x, size.y) * 0.55f;
-        GameObject* ic = CreateUiObject("Icon", o, {0.5f, 0.5f}, {0, label.empty() ? 0 : 8}, {s, s});
-        AddImage(ic, icon, kLabel)->raycastTarget = false;
-        ic->transform.localRotation = EulerToQuat({0, 0, iconTurn});
+        Image* ic = kit::AddIcon(o, "Icon", {{0, label.empty() ? 0.0f : 8.0f}, {s, s}}, {.picture = icon, .color = kLabel});
+        ic->gameObject().transform.localRotation = EulerToQuat({0, 0, iconTurn});
     }
     if (!label.empty()) AddText(o, "Label", label, {0, icon ? -size.y * 0.32f : 0}, {size.x, 30}, icon ? 16 : 22);
     return b;
@@ -62,36 +59,34 @@ void Hold(Button* b, Down down, Up up) {
 
 void BuildGauges(GameObject* root, VehicleCamera* camera) {
     // Left of centre, between the steering keys and the car.
-    GameObject* gauge = CreateUiObject("Gauges", root, {0.5f, 0.0f}, {-222, 112}, {200, 200});
-    AddImage(gauge, "Circle", {0.05f, 0.06f, 0.08f, 0.62f})->raycastTarget = false;
-    GameObject* ring = CreateUiObject("Dial", gauge, {0.5f, 0.5f}, {0, 0}, {194, 194});
-    AddImage(ring, "GaugeRing", {0.9f, 0.92f, 0.95f, 0.9f})->raycastTarget = false;
+    GameObject* gauge = &kit::AddIcon(root, "Gauges", {{-222, -248}, {200, 200}, anchor::kBottom},
+                                      {.picture = "Circle", .color = {0.05f, 0.06f, 0.08f, 0.62f}})->gameObject();
+    kit::AddIcon(gauge, "Dial", {{0, 0}, {194, 194}}, {.picture = "GaugeRing", .color = {0.9f, 0.92f, 0.95f, 0.9f}});
     // Ticks every 500 rpm where the needle will point; the top of the range in red.
     for (int rpm = 0; rpm <= 6000; rpm += 500) {
         const float turn = 175.0f - float(rpm) / 20.0f;  // degrees anticlockwise from straight up
         const float a = turn * kDeg2Rad;
-        GameObject* tick = CreateUiObject("Tick", gauge, {0.5f, 0.5f}, {-std::sin(a) * 72.0f, std::cos(a) * 72.0f},
-                                    {4, rpm % 1000 == 0 ? 16.0f : 9.0f});
-        AddImage(tick, "White", rpm >= 4500 ? Color(1, 0.25f, 0.2f, 1) : Color(0.9f, 0.92f, 0.95f, 1))->raycastTarget = false;
-        tick->transform.localRotation = EulerToQuat({0, 0, turn});
+        Image* tick = kit::AddIcon(gauge, "Tick", {{-std::sin(a) * 72.0f, std::cos(a) * 72.0f}, {4, rpm % 1000 == 0 ? 16.0f : 9.0f}},
+                                   {.color = rpm >= 4500 ? Color(1, 0.25f, 0.2f, 1) : Color(0.9f, 0.92f, 0.95f, 1)});
+        tick->gameObject().transform.localRotation = EulerToQuat({0, 0, turn});
     }
-    GameObject* needle = CreateUiObject("Needle", gauge, {0.5f, 0.5f}, {0, 0}, {15, 78});
-    needle->GetComponent<RectTransform>()->pivot = {0.5f, 16.0f / 128.0f};  // turns about its hub
-    Image* needleImg = AddImage(needle, "Needle", {1.0f, 0.36f, 0.18f, 1});
-    needleImg->raycastTarget = false;
-    needle->transform.localRotation = EulerToQuat({0, 0, 175.0f});
+    Image* needleImg = kit::AddIcon(gauge, "Needle", {{0, 0}, {15, 78}}, {.picture = "Needle", .color = {1.0f, 0.36f, 0.18f, 1}});
+    needleImg->rectTransform()->pivot = {0.5f, 16.0f / 128.0f};  // turns about its hub
+    needleImg->gameObject().transform.localRotation = EulerToQuat({0, 0, 175.0f});
 
     Text* gear = AddText(gauge, "Gear", "N", {0, 42}, {80, 40}, 30);
     Text* speed = AddText(gauge, "Speed", "0", {0, -42}, {130, 46}, 36);
 
-    GameObject* barBack = CreateUiObject("BoostBar", gauge, {0.5f, 0.5f}, {8, -118}, {160, 14});
-    AddImage(barBack, "White", {0.05f, 0.06f, 0.08f, 0.7f})->raycastTarget = false;
-    GameObject* barFill = CreateUiObject("BoostFill", barBack, {0.0f, 0.5f}, {0, 0}, {160, 14});
-    barFill->GetComponent<RectTransform>()->pivot = {0.0f, 0.5f};  // shrinks towards its left end
-    Image* fill = AddImage(barFill, "White", {0.2f, 0.8f, 1.0f, 0.95f});
-    fill->raycastTarget = false;
-    GameObject* bolt = CreateUiObject("BoostIcon", gauge, {0.5f, 0.5f}, {-86, -118}, {22, 22});
-    AddImage(bolt, "Bolt", {0.2f, 0.8f, 1.0f, 1})->raycastTarget = false;
+    GameObject* barBack = &kit::AddIcon(gauge, "BoostBar", {{8, -118}, {160, 14}}, {.color = {0.05f, 0.06f, 0.08f, 0.7f}})
+                               ->gameObject();
+    Image* fill = kit::AddIcon(barBack, "BoostFill", {{0, 0}, {160, 14}}, {.color = {0.2f, 0.8f, 1.0f, 0.95f}});
+    {
+        // Held at the bar's left end, so it shrinks towards it.
+        RectTransform* rt = fill->rectTransform();
+        rt->anchorMin = rt->anchorMax = rt->pivot = {0.0f, 0.5f};
+        rt->SetAnchoredPosition({0, 0});
+    }
+    kit::AddIcon(gauge, "BoostIcon", {{-86, -118}, {22, 22}}, {.picture = "Bolt", .color = {0.2f, 0.8f, 1.0f, 1}});
 
     if (camera) {
         camera->CarUI.tachometerNeedle.Reset(needleImg);
@@ -104,13 +99,13 @@ void BuildGauges(GameObject* root, VehicleCamera* camera) {
 }  // namespace
 
 GameObject* BuildVehicleSettingsPopup(GameObject* canvas) {
-    GameObject* popup = CreateUiObject("ControlSettingsPopup", canvas, {0.5f, 0.5f}, {0, 0}, {560, 300});
-    AddImage(popup, "RoundedPanel", {0.1f, 0.12f, 0.16f, 0.94f});
+    GameObject* popup = &kit::AddPanel(canvas, "ControlSettingsPopup", {{0, 0}, {560, 300}},
+                                       {.color = {0.1f, 0.12f, 0.16f, 0.94f}})->gameObject();
     AddText(popup, "Title", "Steering", {0, 100}, {500, 50}, 34);
     auto* settings = popup->AddComponent<VehicleSettings>();
     Ref<VehicleSettings> ref(settings);
-    Button* tilt = MakeKey(popup, "TiltBtn", {0.5f, 0.5f}, {-120, -20}, {200, 130}, "Tilt");
-    Button* buttons = MakeKey(popup, "ButtonsBtn", {0.5f, 0.5f}, {120, -20}, {200, 130}, "Buttons");
+    Button* tilt = MakeKey(popup, "TiltBtn", {{-120, -20}, {200, 130}}, "Tilt");
+    Button* buttons = MakeKey(popup, "ButtonsBtn", {{120, -20}, {200, 130}}, "Buttons");
     tilt->onClick.AddListener([ref] {
         if (ref) ref->ControlSelection("tilt");
     });
@@ -123,28 +118,20 @@ GameObject* BuildVehicleSettingsPopup(GameObject* canvas) {
 
 DrivingHud BuildDrivingHud(GameObject* canvas, VehicleCamera* camera) {
     DrivingHud hud;
-    GameObject* root = CreateObject("DrivingControls", canvas);
-    auto* rt = root->AddComponent<RectTransform>();
-    rt->anchorMin = {0, 0};
-    rt->anchorMax = {1, 1};
-    rt->sizeDelta = {0, 0};
+    GameObject* root = kit::AddGroup(canvas, "DrivingControls", kit::Fill());
     hud.root = root;
     MarkNoFocus(root, true);  // the keys and the arrows drive the car already; Space is the handbrake
     Ref<VehicleCamera> cam(camera);
 
-    // Bottom row, measured from the bottom centre (the backward pedal's two places are on it).
-    const Vec2 bottom{0.5f, 0.0f};
-    const float y = 92.0f;
-    hud.left = MakeKey(root, "LeftBtn", bottom, {-560, y}, {130, 130}, "", "Arrow", 180.0f);
-    hud.right = MakeKey(root, "RightBtn", bottom, {-415, y}, {130, 130}, "", "Arrow", 0.0f);
-    hud.back = MakeKey(root, "BackBtn", bottom, {VehicleCamera::kBackBtnButtonsX, y}, {120, 150}, "BRAKE");
-    hud.handbrake = MakeKey(root, "HandbrakeBtn", bottom, {412, y - 12}, {110, 110}, "HAND");
-    hud.forward = MakeKey(root, "ForwardBtn", bottom, {560, y + 18}, {130, 200}, "GAS");
-    hud.boost = MakeKey(root, "BoostBtn", bottom, {560, y + 200}, {110, 110}, "BOOST", "Bolt");
     // Steering keys under the left thumb, pedals under the right, on every window shape; the
-    // backward pedal and the gauges keep to the middle (the pedal's places are set from there).
-    for (Button* b : {hud.left, hud.right}) Pin(b, anchor::kBottomLeft);
-    for (Button* b : {hud.handbrake, hud.forward, hud.boost}) Pin(b, anchor::kBottomRight);
+    // backward pedal and the gauges keep to the bottom centre (the pedal's two places are set
+    // from there).
+    hud.left = MakeKey(root, "LeftBtn", {{-560, -268}, {130, 130}, anchor::kBottomLeft}, "", "Arrow", 180.0f);
+    hud.right = MakeKey(root, "RightBtn", {{-415, -268}, {130, 130}, anchor::kBottomLeft}, "", "Arrow", 0.0f);
+    hud.back = MakeKey(root, "BackBtn", {{VehicleCamera::kBackBtnButtonsX, -268}, {120, 150}, anchor::kBottom}, "BRAKE");
+    hud.handbrake = MakeKey(root, "HandbrakeBtn", {{412, -280}, {110, 110}, anchor::kBottomRight}, "HAND");
+    hud.forward = MakeKey(root, "ForwardBtn", {{560, -250}, {130, 200}, anchor::kBottomRight}, "GAS");
+    hud.boost = MakeKey(root, "BoostBtn", {{560, -68}, {110, 110}, anchor::kBottomRight}, "BOOST", "Bolt");
 
     Hold(hud.forward, [cam] { if (cam) cam->CarAccelForward(1.0f); }, [cam] { if (cam) cam->CarAccelForward(0.0f); });
     Hold(hud.back, [cam] { if (cam) cam->CarAccelBack(-1.0f); }, [cam] { if (cam) cam->CarAccelBack(0.0f); });
@@ -155,11 +142,10 @@ DrivingHud BuildDrivingHud(GameObject* canvas, VehicleCamera* camera) {
 
     // Top right, two by two, clear of a banner across the top centre: views, reset, police
     // lights, steering settings.
-    const Vec2 topRight{1.0f, 1.0f};
-    hud.cameraSwitch = MakeKey(root, "CameraBtn", topRight, {-60, -60}, {84, 84}, "VIEW");
-    hud.reset = MakeKey(root, "ResetBtn", topRight, {-154, -60}, {84, 84}, "", "Replay");
-    hud.policeLights = MakeKey(root, "PoliceLightBtn", topRight, {-60, -154}, {84, 84}, "SIREN");
-    hud.settings = MakeKey(root, "SettingsBtn", topRight, {-154, -154}, {84, 84}, "", "Gear");
+    hud.cameraSwitch = MakeKey(root, "CameraBtn", {{580, 300}, {84, 84}, anchor::kTopRight}, "VIEW");
+    hud.reset = MakeKey(root, "ResetBtn", {{486, 300}, {84, 84}, anchor::kTopRight}, "", "Replay");
+    hud.policeLights = MakeKey(root, "PoliceLightBtn", {{580, 206}, {84, 84}, anchor::kTopRight}, "SIREN");
+    hud.settings = MakeKey(root, "SettingsBtn", {{486, 206}, {84, 84}, anchor::kTopRight}, "", "Gear");
     hud.cameraSwitch->onClick.AddListener([cam] { if (cam) cam->CameraSwitch(); });
     hud.reset->onClick.AddListener([cam] { if (cam) cam->RestCar(); });
     hud.policeLights->onClick.AddListener([cam] { if (cam) cam->PoliceLightSwitch(); });

@@ -20,6 +20,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/text_picture.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/kit.h"
 #include "engine/ui/ui.h"
 #include "game/driving/vehicle_camera.h"
 #include "game/driving/vehicle_settings.h"
@@ -646,36 +647,30 @@ void BuildLotCars(GameObject* yardRoot) {
 
 // ---- the mission HUD ----
 
+namespace kit = engine::kit;
+
 Text* Label(GameObject* parent, const std::string& name, const std::string& s, Vec2 pos, Vec2 size, int fontSize,
             Color c = kHudText) {
-    GameObject* o = CreateUiObject(name, parent, {0.5f, 0.5f}, pos, size);
-    auto* t = o->AddComponent<Text>();
-    t->text = s;
-    t->fontSize = fontSize;
-    t->fontStyle = FontStyle::Bold;
-    t->alignment = TextAnchor::MiddleCenter;
-    t->color = c;
-    return t;
+    return kit::AddLabel(parent, name, {pos, size}, {.text = s, .color = c, .fontSize = fontSize, .bold = true});
 }
 
-Button* HudButton(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
-                  const std::string& text, const char* icon = nullptr) {
-    GameObject* o = CreateUiObject(name, parent, anchor, pos, size);
-    AddImage(o, "Button", {0.16f, 0.18f, 0.22f, 0.85f});
-    auto* b = o->AddComponent<Button>();
+Button* HudButton(GameObject* parent, const std::string& name, const kit::Place& place, const std::string& text,
+                  const char* icon = nullptr) {
+    Button* b = kit::AddButton(parent, name, place, {.color = {0.16f, 0.18f, 0.22f, 0.85f}});
+    GameObject* o = &b->gameObject();
     if (icon) {
-        float s = std::min(size.x, size.y) * 0.6f;
-        AddImage(CreateUiObject("Icon", o, {0.5f, 0.5f}, {0, 0}, {s, s}), icon, kHudText)->raycastTarget = false;
+        float s = std::min(place.size.x, place.size.y) * 0.6f;
+        kit::AddIcon(o, "Icon", {{0, 0}, {s, s}}, {.picture = icon, .color = kHudText});
     }
-    if (!text.empty()) Label(o, "Label", text, {0, 0}, size, 24);
+    if (!text.empty()) Label(o, "Label", text, {0, 0}, place.size, 24);
     return b;
 }
 
 // The steering popup, also the template of the first mission's copy: its buttons call their own
 // panel's VehicleSettings.
 GameObject* ControlSettingsPanel(GameObject* canvas) {
-    GameObject* popup = CreateUiObject("ControlSettings", canvas, {0.5f, 0.5f}, {0, 0}, {620, 420});
-    AddImage(popup, "RoundedPanel", {0.1f, 0.12f, 0.16f, 0.95f});
+    GameObject* popup =
+        &kit::AddPanel(canvas, "ControlSettings", {{0, 0}, {620, 420}}, {.color = {0.1f, 0.12f, 0.16f, 0.95f}})->gameObject();
     Label(popup, "Title", "How do you want to steer?", {0, 150}, {580, 60}, 32);
     auto* settings = popup->AddComponent<VehicleSettings>();
     auto bind = [&](Button* b, const char* method) {
@@ -683,8 +678,8 @@ GameObject* ControlSettingsPanel(GameObject* canvas) {
         call->target = settings;
         call->method = method;
     };
-    bind(HudButton(popup, "TiltBtn", {0.5f, 0.5f}, {-140, 20}, {230, 150}, "Tilt phone"), "TiltClicked");
-    Button* buttons = HudButton(popup, "ButtonsBtn", {0.5f, 0.5f}, {140, 20}, {230, 150}, "Buttons");
+    bind(HudButton(popup, "TiltBtn", {{-140, 20}, {230, 150}}, "Tilt phone"), "TiltClicked");
+    Button* buttons = HudButton(popup, "ButtonsBtn", {{140, 20}, {230, 150}}, "Buttons");
     bind(buttons, "ButtonsClicked");
     MarkDefault(buttons);  // a keyboard or controller player steers with keys
     AddMinimapSwitch(popup, {0, -145});
@@ -699,8 +694,7 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     DrivingHud driving = BuildDrivingHud(canvas, camera);
     hud->VehicleControlsPanel = driving.root;
     // The view, reset, siren and settings keys form the group hidden at a crash.
-    GameObject* group = CreateUiObject("VehiclesBtn", driving.root, {0.5f, 0.5f}, {0, 0}, {0, 0});
-    Stretch(group);
+    GameObject* group = kit::AddGroup(driving.root, "VehiclesBtn", kit::Fill());
     for (Button* b : {driving.cameraSwitch, driving.reset, driving.policeLights, driving.settings})
         b->transform().SetParent(&group->transform, false);
     hud->vehiclesBtn = group;
@@ -716,12 +710,12 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     });
 
     // The instruction along the top.
-    GameObject* top = CreateUiObject("Instruction", canvas, {0.5f, 1.0f}, {0, -42}, {760, 64});
-    AddImage(top, "RoundedPanel", kHudPanel);
+    GameObject* top = &kit::AddPanel(canvas, "Instruction", {{0, 318}, {760, 64}, anchor::kTop}, {.color = kHudPanel})
+                           ->gameObject();
     hud->gameTotalTask_txt = Label(top, "Text", "", {0, 0}, {740, 60}, 28);
 
     // Pause key, top left.
-    Button* pause = HudButton(canvas, "PauseBtn", {0.0f, 1.0f}, {56, -56}, {84, 84}, "", "Pause");
+    Button* pause = HudButton(canvas, "PauseBtn", {{-584, 304}, {84, 84}, anchor::kTopLeft}, "", "Pause");
     pause->onClick.AddListener([ui] {
         if (ui) ui->GamePause();
     });
@@ -729,10 +723,10 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     MarkNoFocus(&pause->gameObject());  // Space is the handbrake while driving
 
     // The task timer, with the paid skip.
-    GameObject* timer = CreateUiObject("TaskTimerPanel", canvas, {0.5f, 1.0f}, {0, -128}, {420, 90});
-    AddImage(timer, "RoundedPanel", kHudPanel);
+    GameObject* timer = &kit::AddPanel(canvas, "TaskTimerPanel", {{0, 232}, {420, 90}, anchor::kTop}, {.color = kHudPanel})
+                             ->gameObject();
     hud->eachTaskTimer_txt = Label(timer, "Time", "00h:00m:00s", {-60, 0}, {260, 70}, 34, Color::Green());
-    Button* skip = HudButton(timer, "SkipBtn", {0.5f, 0.5f}, {140, 0}, {120, 64}, "SKIP 10");
+    Button* skip = HudButton(timer, "SkipBtn", {{140, 0}, {120, 64}}, "SKIP 10");
     skip->onClick.AddListener([ui] {
         if (ui) ui->SkipToContinueClick();
     });
@@ -741,8 +735,8 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     hud->taskTimerPanel = timer;
 
     // The task description slides in from the left while a task runs.
-    GameObject* des = CreateUiObject("TaskDescription", canvas, {0.5f, 0.5f}, {-1000, 140}, {380, 130});
-    AddImage(des, "RoundedPanel", {0.12f, 0.32f, 0.6f, 0.92f});
+    GameObject* des = &kit::AddPanel(canvas, "TaskDescription", {{-1000, 140}, {380, 130}},
+                                     {.color = {0.12f, 0.32f, 0.6f, 0.92f}})->gameObject();
     hud->msgTaskDoing = Label(des, "Text", "", {0, 0}, {360, 120}, 26);
     auto* slide = des->AddComponent<TweenPosition>();
     slide->from = {-1000, 140, 0};
@@ -753,9 +747,7 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     hud->taskDesPanel = slide;
 
     // The crash overlay and popup.
-    GameObject* crashed = CreateUiObject("CrashedImg", canvas, {0.5f, 0.5f}, {0, 0}, {0, 0});
-    Stretch(crashed);
-    AddImage(crashed, "White", {0.8f, 0.05f, 0.05f, 0.25f})->raycastTarget = false;
+    GameObject* crashed = &kit::AddIcon(canvas, "CrashedImg", kit::Fill(), {.color = {0.8f, 0.05f, 0.05f, 0.25f}})->gameObject();
     Label(crashed, "Text", "CRASHED!", {0, 200}, {600, 90}, 64, {1, 0.9f, 0.85f, 1});
     crashed->SetActive(false);
     hud->crashedImg = crashed;

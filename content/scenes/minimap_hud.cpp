@@ -5,6 +5,7 @@
 
 #include "content/levels/yard.h"
 #include "content/scenes/scene_registry.h"
+#include "engine/ui/kit.h"
 #include "engine/ui/ui.h"
 #include "game/mission/minimap.h"
 
@@ -16,6 +17,7 @@ namespace content {
 namespace {
 
 namespace y = content::yard;
+namespace kit = engine::kit;
 
 constexpr float kPixelsPerMetre = 2.0f;
 constexpr Vec2 kMapSize{204, 150};
@@ -69,24 +71,31 @@ std::shared_ptr<Texture> Marker(bool arrow, Color c) {
     return tex;
 }
 
+// A picture made at run time, letting taps through.
+Image* Picture(GameObject* parent, const std::string& name, const kit::Place& place, const std::shared_ptr<Texture>& tex) {
+    Image* img = kit::AddIcon(parent, name, place, {});
+    img->sprite = Sprite::FromTexture(tex);
+    return img;
+}
+
 RectTransform* MarkerObject(const std::string& name, GameObject* map, const std::shared_ptr<Texture>& tex, float size) {
-    GameObject* o = CreateUiObject(name, map, {0.5f, 0.5f}, {0, 0}, {size, size});
-    AddImage(o, Sprite::FromTexture(tex), Color::White())->raycastTarget = false;
-    o->SetActive(false);
-    return o->GetComponent<RectTransform>();
+    Image* img = Picture(map, name, {{0, 0}, {size, size}}, tex);
+    img->gameObject().SetActive(false);
+    return img->rectTransform();
 }
 
 }  // namespace
 
 GameObject* BuildMinimap(GameObject* canvas) {
-    GameObject* root = CreateUiObject("Minimap", canvas, {0.0f, 1.0f}, {14 + kMapSize.x / 2, -112 - kMapSize.y / 2}, kMapSize);
+    // The top-left corner, under the pause key.
+    GameObject* root = kit::AddGroup(canvas, "Minimap", {{-640 + 14 + kMapSize.x / 2, 360 - 112 - kMapSize.y / 2}, kMapSize,
+                                                          anchor::kTopLeft});
     auto* minimap = root->AddComponent<Minimap>();
     minimap->worldMin = {y::kWallMinX - 2, y::kWallMinZ - 2};
     minimap->worldMax = {y::kWallMaxX + 2, y::kWallMaxZ + 2};
-    GameObject* frame = CreateUiObject("Frame", root, {0.5f, 0.5f}, {0, 0}, kMapSize + Vec2(8, 8));
-    AddImage(frame, "RoundedPanel", {0.06f, 0.07f, 0.09f, 0.8f})->raycastTarget = false;
-    GameObject* map = CreateUiObject("Map", frame, {0.5f, 0.5f}, {0, 0}, kMapSize);
-    AddImage(map, Sprite::FromTexture(YardPicture(minimap->worldMin, minimap->worldMax)), Color::White())->raycastTarget = false;
+    GameObject* frame = &kit::AddIcon(root, "Frame", {{0, 0}, kMapSize + Vec2(8, 8)},
+                                      {.picture = "RoundedPanel", .color = {0.06f, 0.07f, 0.09f, 0.8f}})->gameObject();
+    GameObject* map = &Picture(frame, "Map", {{0, 0}, kMapSize}, YardPicture(minimap->worldMin, minimap->worldMax))->gameObject();
     minimap->frame = frame;
     minimap->map = map->GetComponent<RectTransform>();
     const auto trafficDot = Marker(false, {0.95f, 0.3f, 0.25f, 1});
@@ -97,10 +106,8 @@ GameObject* BuildMinimap(GameObject* canvas) {
 }
 
 void AddMinimapSwitch(GameObject* popup, Vec2 position) {
-    GameObject* o = CreateUiObject("MapSwitch", popup, {0.5f, 0.5f}, position, {230, 60});
-    AddImage(o, "Button", {0.16f, 0.18f, 0.22f, 0.85f});
-    auto* button = o->AddComponent<Button>();
-    Text* label = CreateText("Label", o, "", {0, 0}, {230, 60}, 24);
+    Button* button = kit::AddButton(popup, "MapSwitch", {position, {230, 60}}, {.color = {0.16f, 0.18f, 0.22f, 0.85f}});
+    Text* label = kit::AddLabel(&button->gameObject(), "Label", {{0, 0}, {230, 60}}, {.fontSize = 24});
     label->raycastTarget = false;
     Ref<Text> text(label);
     auto show = [text] {

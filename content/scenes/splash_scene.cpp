@@ -6,7 +6,9 @@
 #include "content/scenes/pictures.h"
 #include "content/scenes/promo_panels.h"
 #include "content/scenes/scene_registry.h"
+#include "content/scenes/screen_colours.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/kit.h"
 #include "game/core/splash.h"
 #include "game/core/splash_ui.h"
 #include "game/services/ads_manager.h"
@@ -21,10 +23,11 @@ namespace {
 using engine::Color;
 using engine::Vec2;
 using namespace pictures;
+using colours::kOrange;
+namespace kit = engine::kit;
 
 constexpr char kBackground[] = "splash_background";
 constexpr char kEmblem[] = "splash_logo";
-constexpr Color kOrange{1.0f, 0.56f, 0.12f, 1};
 constexpr Color kAsphalt{0.22f, 0.23f, 0.26f, 1};
 
 Color Mix(Color a, Color b, float t) {
@@ -94,21 +97,17 @@ void BuildSplashScene() {
     engine::CreateObject("LoadXML")->AddComponent<LoadXML>();  // once per start of the game
     CreateMoreGamesLoader();
 
-    engine::GameObject* canvas = CreateCanvas("SplashCanvas");
+    engine::GameObject* canvas = kit::AddCanvas("SplashCanvas");
     PaintSplashPictures();
-    engine::Image* background = CreateImage("Background", canvas, engine::Sprite(kBackground), {0, 0}, {0, 0});
-    Stretch(&background->gameObject());
+    engine::Image* background = kit::AddImage(canvas, "Background", kit::Fill(), {.picture = kBackground});
     background->rectTransform()->ignoreSafeArea = true;
 
-    engine::Image* logo = CreateImage("SplashImage", canvas, engine::Sprite(kEmblem), {0, 120}, {256, 256});
+    engine::Image* logo = kit::AddImage(canvas, "SplashImage", {{0, 120}, {256, 256}}, {.picture = kEmblem});
     // The name, with a shadow so it reads against the sunset.
     auto heading = [&](const char* name, const char* text, Vec2 at, Vec2 size, int fontSize, Color color) {
-        for (bool shadow : {true, false}) {
-            engine::Text* t = CreateText(shadow ? std::string(name) + "Shadow" : name, canvas, text,
-                                         shadow ? at + Vec2(3, -4) : at, size, fontSize);
-            t->fontStyle = engine::FontStyle::Bold;
-            t->color = shadow ? Color(0, 0, 0, 0.6f) : color;
-        }
+        for (bool shadow : {true, false})
+            kit::AddLabel(canvas, shadow ? std::string(name) + "Shadow" : name, {shadow ? at + Vec2(3, -4) : at, size},
+                          {.text = text, .color = shadow ? Color(0, 0, 0, 0.6f) : color, .fontSize = fontSize, .bold = true});
     };
     heading("Title", "Wrenchway", {0, -60}, {900, 110}, 92, Color::White());
     heading("Subtitle", "Car Workshop", {0, -130}, {600, 50}, 36, kOrange);
@@ -119,14 +118,12 @@ void BuildSplashScene() {
     grow->ease = engine::Ease::OutBack;
     grow->SetEnabled(false);  // the timed sequence switches it on
 
-    engine::Text* hint = CreateText("TapHint", canvas, "Tap to start", {0, -215}, {600, 60}, 28);
-    engine::Text* loadingTxt = CreateText("Loading_txt", canvas, "", {0, -280}, {600, 60}, 30);
+    engine::Text* hint = kit::AddLabel(canvas, "TapHint", {{0, -215}, {600, 60}}, {.text = "Tap to start", .fontSize = 28});
+    engine::Text* loadingTxt = kit::AddLabel(canvas, "Loading_txt", {{0, -280}, {600, 60}}, {.fontSize = 30});
 
     // The whole screen is the tap target, drawn clear over the rest.
-    engine::Button* tap = CreateButton("TapArea", canvas, "", {0, 0}, {0, 0});
-    Stretch(&tap->gameObject());
+    engine::Button* tap = kit::AddButton(canvas, "TapArea", kit::Fill(), {.color = Color::Clear()});
     tap->transition = engine::ButtonTransition::None;
-    tap->GetComponent<engine::Image>()->color = engine::Color::Clear();
     MarkDefault(tap);
 
     auto* flow = engine::CreateObject("SplashFlow");

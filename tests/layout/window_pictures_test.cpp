@@ -1,6 +1,6 @@
-// The splash, the garage and the level-complete screen in a real window with the test banner up,
-// at a 20:9 and a 4:3 shape: every control of the screen is whole, clear of the banner and takes
-// a press through the mouse path. The pictures land in test_output (the README's come from here).
+// The splash, the garage, the mission HUD and the pause, level-complete and game-over panels in a
+// real window with the test banner up, at a 20:9 and a 4:3 shape: every control of the screen is
+// whole, clear of the banner and takes a press through the mouse path. The pictures land in test_output (the README's come from here).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -36,7 +36,7 @@ GameObject* Named(Engine& eng, const std::string& name) {
     return nullptr;
 }
 
-TEST_P(LayoutWindow, SplashGarageAndLevelCompleteWithTheBanner) {
+TEST_P(LayoutWindow, SplashGarageMissionAndResultPanelsWithTheBanner) {
     WW_REQUIRE_DISPLAY();
     const Shape shape = GetParam();
     ResetProcessState();
@@ -118,18 +118,44 @@ TEST_P(LayoutWindow, SplashGarageAndLevelCompleteWithTheBanner) {
     ASSERT_EQ(eng.activeScene().name, content::kGamePlayScene);
     frames(0.5);
     check("MissionHUD");
+    picture("mission_hud");
+    auto* ads = eng.FindService<HouseAdService>();
+    auto closeAds = [&] {
+        for (int i = 0; i < 50 && ads->fullScreen() != AdFullScreen::None; ++i) {
+            ads->CloseInterstitial();
+            frames(0.1);
+        }
+    };
+    tap("PauseBtn");
+    frames(0.5);
+    closeAds();
+    check("PausePanel");
+    picture("pause");
+    tap("ResumeBtn");
+    frames(0.3);
     auto* hud = FindObjectOfType<UIManager>();
     ASSERT_NE(hud, nullptr);
     hud->LevelComplete();
     frames(1.5);
-    auto* ads = eng.FindService<HouseAdService>();
-    for (int i = 0; i < 50 && ads->fullScreen() != AdFullScreen::None; ++i) {
-        ads->CloseInterstitial();
-        frames(0.1);
-    }
+    closeAds();
     frames(0.5);
     check("LevelCompletePanel");
     picture("level_complete");
+
+    // Replay from the card, then fail the mission.
+    const size_t loads = eng.loadedSceneNames().size();
+    tap("ReplayBtn");
+    for (int i = 0; i < 100 && eng.loadedSceneNames().size() == loads; ++i) frames(0.1);
+    ASSERT_EQ(eng.activeScene().name, content::kGamePlayScene);
+    frames(1);
+    closeAds();
+    hud = FindObjectOfType<UIManager>();
+    ASSERT_NE(hud, nullptr);
+    hud->GameOver();
+    frames(0.5);
+    closeAds();
+    check("GameOverPanel");
+    picture("game_over");
     Prefs::Use(nullptr);
 }
 
