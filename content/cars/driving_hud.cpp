@@ -1,5 +1,6 @@
 #include "content/cars/driving_hud.h"
 
+#include "content/scenes/layout_loader.h"
 #include "content/scenes/scene_registry.h"
 
 #include <cmath>
@@ -21,32 +22,13 @@ namespace content {
 
 namespace {
 
-constexpr Color kButtonTint{0.16f, 0.18f, 0.22f, 0.72f};
-constexpr Color kLabel{0.95f, 0.96f, 0.98f, 1};
+using content::layouts::Layout;
 
-namespace kit = engine::kit;
-
-// Key captions and gauge read-outs: bold, on one line.
-Text* AddText(GameObject* parent, const std::string& name, const std::string& s, Vec2 pos, Vec2 size, int fontSize,
-              Color c = kLabel) {
-    Text* t = kit::AddLabel(parent, name, {pos, size}, {.text = s, .color = c, .fontSize = fontSize, .bold = true});
-    t->wrap = false;
-    return t;
-}
-
-// A rounded key with a label or an icon.
-Button* MakeKey(GameObject* parent, const std::string& name, const kit::Place& place, const std::string& label,
-                const char* icon = nullptr, float iconTurn = 0.0f) {
-    Button* b = kit::AddButton(parent, name, place, {.color = kButtonTint});
+// The keys take the finger's press in a lighter blue; their captions stay on one line.
+Button* Key(Layout& ui, const std::string& name) {
+    Button* b = ui.Get<Button>(name);
     b->colors.pressedColor = {0.6f, 0.85f, 1.0f, 1};
-    GameObject* o = &b->gameObject();
-    const Vec2 size = place.size;
-    if (icon) {
-        float s = std::min(size.x, size.y) * 0.55f;
-        Image* ic = kit::AddIcon(o, "Icon", {{0, label.empty() ? 0.0f : 8.0f}, {s, s}}, {.picture = icon, .color = kLabel});
-        ic->gameObject().transform.localRotation = EulerToQuat({0, 0, iconTurn});
-    }
-    if (!label.empty()) AddText(o, "Label", label, {0, icon ? -size.y * 0.32f : 0}, {size.x, 30}, icon ? 16 : 22);
+    if (ui.Has(name + "Label")) ui.Get<Text>(name + "Label")->wrap = false;
     return b;
 }
 
@@ -57,82 +39,73 @@ void Hold(Button* b, Down down, Up up) {
     b->onPointerUp.AddListener(up);
 }
 
-void BuildGauges(GameObject* root, VehicleCamera* camera) {
-    // Left of centre, between the steering keys and the car.
-    GameObject* gauge = &kit::AddIcon(root, "Gauges", {{-222, -248}, {200, 200}, anchor::kBottom},
-                                      {.picture = "Circle", .color = {0.05f, 0.06f, 0.08f, 0.62f}})->gameObject();
-    kit::AddIcon(gauge, "Dial", {{0, 0}, {194, 194}}, {.picture = "GaugeRing", .color = {0.9f, 0.92f, 0.95f, 0.9f}});
-    // Ticks every 500 rpm where the needle will point; the top of the range in red.
+// Ticks every 500 rpm where the needle will point; the top of the range in red. Copies of the
+// file's tick, made where the file places it (over the dial, under the needle).
+void Ticks(Layout& ui) {
     for (int rpm = 0; rpm <= 6000; rpm += 500) {
         const float turn = 175.0f - float(rpm) / 20.0f;  // degrees anticlockwise from straight up
         const float a = turn * kDeg2Rad;
-        Image* tick = kit::AddIcon(gauge, "Tick", {{-std::sin(a) * 72.0f, std::cos(a) * 72.0f}, {4, rpm % 1000 == 0 ? 16.0f : 9.0f}},
-                                   {.color = rpm >= 4500 ? Color(1, 0.25f, 0.2f, 1) : Color(0.9f, 0.92f, 0.95f, 1)});
-        tick->gameObject().transform.localRotation = EulerToQuat({0, 0, turn});
+        GameObject* tick = ui.Copy("Tick", ui.Object("Gauges"), "Tick", {-std::sin(a) * 72.0f, std::cos(a) * 72.0f});
+        if (rpm % 1000 == 0) tick->GetComponent<RectTransform>()->sizeDelta.y = 16.0f;
+        if (rpm >= 4500) tick->GetComponent<Image>()->color = {1, 0.25f, 0.2f, 1};
+        tick->transform.localRotation = EulerToQuat({0, 0, turn});
     }
-    Image* needleImg = kit::AddIcon(gauge, "Needle", {{0, 0}, {15, 78}}, {.picture = "Needle", .color = {1.0f, 0.36f, 0.18f, 1}});
-    needleImg->rectTransform()->pivot = {0.5f, 16.0f / 128.0f};  // turns about its hub
-    needleImg->gameObject().transform.localRotation = EulerToQuat({0, 0, 175.0f});
+}
 
-    Text* gear = AddText(gauge, "Gear", "N", {0, 42}, {80, 40}, 30);
-    Text* speed = AddText(gauge, "Speed", "0", {0, -42}, {130, 46}, 36);
-
-    GameObject* barBack = &kit::AddIcon(gauge, "BoostBar", {{8, -118}, {160, 14}}, {.color = {0.05f, 0.06f, 0.08f, 0.7f}})
-                               ->gameObject();
-    Image* fill = kit::AddIcon(barBack, "BoostFill", {{0, 0}, {160, 14}}, {.color = {0.2f, 0.8f, 1.0f, 0.95f}});
-    {
-        // Held at the bar's left end, so it shrinks towards it.
-        RectTransform* rt = fill->rectTransform();
-        rt->anchorMin = rt->anchorMax = rt->pivot = {0.0f, 0.5f};
-        rt->SetAnchoredPosition({0, 0});
-    }
-    kit::AddIcon(gauge, "BoostIcon", {{-86, -118}, {22, 22}}, {.picture = "Bolt", .color = {0.2f, 0.8f, 1.0f, 1}});
-
+void SetUpGauges(Layout& ui, VehicleCamera* camera) {
+    for (const char* t : {"Gear", "Speed"}) ui.Get<Text>(t)->wrap = false;
+    Image* needle = ui.Get<Image>("Needle");
+    needle->rectTransform()->pivot = {0.5f, 16.0f / 128.0f};  // turns about its hub
+    needle->gameObject().transform.localRotation = EulerToQuat({0, 0, 175.0f});
+    // The boost fill is held at the bar's left end, so it shrinks towards it.
+    Image* fill = ui.Get<Image>("BoostFill");
+    RectTransform* rt = fill->rectTransform();
+    rt->anchorMin = rt->anchorMax = rt->pivot = {0.0f, 0.5f};
+    rt->SetAnchoredPosition({0, 0});
     if (camera) {
-        camera->CarUI.tachometerNeedle.Reset(needleImg);
+        camera->CarUI.tachometerNeedle.Reset(needle);
         camera->CarUI.barShiftGUI.Reset(fill);
-        camera->CarUI.speedText.Reset(speed);
-        camera->CarUI.GearText.Reset(gear);
+        camera->CarUI.speedText.Reset(ui.Get<Text>("Speed"));
+        camera->CarUI.GearText.Reset(ui.Get<Text>("Gear"));
     }
 }
 
 }  // namespace
 
 GameObject* BuildVehicleSettingsPopup(GameObject* canvas) {
-    GameObject* popup = &kit::AddPanel(canvas, "ControlSettingsPopup", {{0, 0}, {560, 300}},
-                                       {.color = {0.1f, 0.12f, 0.16f, 0.94f}})->gameObject();
-    AddText(popup, "Title", "Steering", {0, 100}, {500, 50}, 34);
+    Layout ui = content::layouts::BuildLayout("vehicle_settings", canvas);
+    GameObject* popup = ui.Object("ControlSettingsPopup");
+    ui.Get<Text>("Title")->wrap = false;
     auto* settings = popup->AddComponent<VehicleSettings>();
     Ref<VehicleSettings> ref(settings);
-    Button* tilt = MakeKey(popup, "TiltBtn", {{-120, -20}, {200, 130}}, "Tilt");
-    Button* buttons = MakeKey(popup, "ButtonsBtn", {{120, -20}, {200, 130}}, "Buttons");
-    tilt->onClick.AddListener([ref] {
+    Key(ui, "TiltBtn")->onClick.AddListener([ref] {
         if (ref) ref->ControlSelection("tilt");
     });
-    buttons->onClick.AddListener([ref] {
+    Key(ui, "ButtonsBtn")->onClick.AddListener([ref] {
         if (ref) ref->ControlSelection("buttons");
     });
-    popup->SetActive(false);
+    ui.Finish({});
     return popup;
 }
 
 DrivingHud BuildDrivingHud(GameObject* canvas, VehicleCamera* camera) {
     DrivingHud hud;
-    GameObject* root = kit::AddGroup(canvas, "DrivingControls", kit::Fill());
-    hud.root = root;
-    MarkNoFocus(root, true);  // the keys and the arrows drive the car already; Space is the handbrake
-    Ref<VehicleCamera> cam(camera);
-
     // Steering keys under the left thumb, pedals under the right, on every window shape; the
     // backward pedal and the gauges keep to the bottom centre (the pedal's two places are set
-    // from there).
-    hud.left = MakeKey(root, "LeftBtn", {{-560, -268}, {130, 130}, anchor::kBottomLeft}, "", "Arrow", 180.0f);
-    hud.right = MakeKey(root, "RightBtn", {{-415, -268}, {130, 130}, anchor::kBottomLeft}, "", "Arrow", 0.0f);
-    hud.back = MakeKey(root, "BackBtn", {{VehicleCamera::kBackBtnButtonsX, -268}, {120, 150}, anchor::kBottom}, "BRAKE");
-    hud.handbrake = MakeKey(root, "HandbrakeBtn", {{412, -280}, {110, 110}, anchor::kBottomRight}, "HAND");
-    hud.forward = MakeKey(root, "ForwardBtn", {{560, -250}, {130, 200}, anchor::kBottomRight}, "GAS");
-    hud.boost = MakeKey(root, "BoostBtn", {{560, -68}, {110, 110}, anchor::kBottomRight}, "BOOST", "Bolt");
+    // from there). Views, reset, police lights and steering settings two by two at the top
+    // right, clear of a banner across the top centre.
+    Layout ui = content::layouts::BuildLayout("driving_hud", canvas, {{"Tick", Ticks}});
+    hud.root = ui.Object("DrivingControls");
+    MarkNoFocus(hud.root, true);  // the keys and the arrows drive the car already; Space is the handbrake
+    Ref<VehicleCamera> cam(camera);
 
+    hud.left = Key(ui, "LeftBtn");
+    hud.right = Key(ui, "RightBtn");
+    hud.back = Key(ui, "BackBtn");
+    hud.handbrake = Key(ui, "HandbrakeBtn");
+    hud.forward = Key(ui, "ForwardBtn");
+    hud.boost = Key(ui, "BoostBtn");
+    ui.Object("LeftBtnIcon")->transform.localRotation = EulerToQuat({0, 0, 180.0f});
     Hold(hud.forward, [cam] { if (cam) cam->CarAccelForward(1.0f); }, [cam] { if (cam) cam->CarAccelForward(0.0f); });
     Hold(hud.back, [cam] { if (cam) cam->CarAccelBack(-1.0f); }, [cam] { if (cam) cam->CarAccelBack(0.0f); });
     Hold(hud.left, [cam] { if (cam) cam->CarSteerHold(-1.0f); }, [cam] { if (cam) cam->CarSteerHold(0.0f); });
@@ -140,17 +113,16 @@ DrivingHud BuildDrivingHud(GameObject* canvas, VehicleCamera* camera) {
     Hold(hud.handbrake, [cam] { if (cam) cam->CarHandBrake(true); }, [cam] { if (cam) cam->CarHandBrake(false); });
     Hold(hud.boost, [cam] { if (cam) cam->CarShift(true); }, [cam] { if (cam) cam->CarShift(false); });
 
-    // Top right, two by two, clear of a banner across the top centre: views, reset, police
-    // lights, steering settings.
-    hud.cameraSwitch = MakeKey(root, "CameraBtn", {{580, 300}, {84, 84}, anchor::kTopRight}, "VIEW");
-    hud.reset = MakeKey(root, "ResetBtn", {{486, 300}, {84, 84}, anchor::kTopRight}, "", "Replay");
-    hud.policeLights = MakeKey(root, "PoliceLightBtn", {{580, 206}, {84, 84}, anchor::kTopRight}, "SIREN");
-    hud.settings = MakeKey(root, "SettingsBtn", {{486, 206}, {84, 84}, anchor::kTopRight}, "", "Gear");
+    hud.cameraSwitch = Key(ui, "CameraBtn");
+    hud.reset = Key(ui, "ResetBtn");
+    hud.policeLights = Key(ui, "PoliceLightBtn");
+    hud.settings = Key(ui, "SettingsBtn");
     hud.cameraSwitch->onClick.AddListener([cam] { if (cam) cam->CameraSwitch(); });
     hud.reset->onClick.AddListener([cam] { if (cam) cam->RestCar(); });
     hud.policeLights->onClick.AddListener([cam] { if (cam) cam->PoliceLightSwitch(); });
 
-    BuildGauges(root, camera);
+    SetUpGauges(ui, camera);
+    ui.Finish({});
 
     hud.settingsPopup = BuildVehicleSettingsPopup(canvas);
     Ref<GameObject> popup(hud.settingsPopup);

@@ -1,7 +1,6 @@
 #include "content/scenes/economy_popup.h"
 
 #include "content/scenes/scene_registry.h"
-#include "content/scenes/screen_colours.h"
 #include "content/tables/tables.h"
 #include "engine/ui/kit.h"
 #include "game/menu/economy_manager.h"
@@ -15,7 +14,6 @@ constexpr int kSortingOrder = 800;  // over the scene's screens, under the loadi
 }
 
 EconomyManager* BuildEconomyManager() {
-    using namespace colours;
     namespace kit = engine::kit;
     const tables::EconomyTable& table = tables::EconomyTables();
     engine::GameObject* root = CreateCanvas("EconomyManager", kSortingOrder);
@@ -23,13 +21,13 @@ EconomyManager* BuildEconomyManager() {
     economy->economymanager = table.levels;
     economy->LevelXPThreshold = table.xpThresholds;
 
-    const kit::Popup popup =
-        kit::AddPopup(root, "EconomyPopUp", {{0, 30}, table.popup.size}, {.color = kCard, .backdrop = 0.6f});
+    const kit::Popup popup = kit::AddPopup(root, "EconomyPopUp", {{0, 30}, table.popup.size},
+                                           {.color = kit::Colour("card"), .backdrop = 0.6f});
     engine::GameObject* shade = popup.root;
     engine::GameObject* c = popup.window;
     c->name = "Card";
     kit::AddLabel(c, "Title", {{0, table.popup.size.y * 0.5f - 44}, {table.popup.size.x - 40, 56}},
-                  {.text = table.popup.title, .color = kGold, .fontSize = 40, .bold = true});
+                  {.text = table.popup.title, .color = kit::Colour("gold"), .fontSize = 40, .bold = true});
     PopUp& p = economy->popup;
     p.PopUpObject = shade;
     engine::Ref<engine::Text>* fields[] = {&p.Coin, &p.Cash, &p.XP, &p.Level, &p.LevelNumber, &p.LevelBar, &p.XPBar};
@@ -39,8 +37,8 @@ EconomyManager* BuildEconomyManager() {
     }
     for (const auto& [name, at] : table.popup.buttons) {
         engine::Button* b = kit::AddButton(c, name + "Button", {at, {200, 72}},
-                                           {.text = name, .color = name == "Home" ? kSteel : kGreen, .fontSize = 30,
-                                            .bold = true, .clickSound = true});
+                                           {.text = name, .color = kit::Colour(name == "Home" ? "steel" : "green"),
+                                            .fontSize = 30, .bold = true, .clickSound = true});
         (name == "Home" ? p.Home : p.Replay) = b;
     }
     shade->SetActive(false);

@@ -11,6 +11,7 @@
 #include "content/levels/level_loader.h"
 #include "content/levels/route_way.h"
 #include "content/levels/yard.h"
+#include "content/scenes/layout_loader.h"
 #include "content/scenes/minimap_hud.h"
 #include "content/scenes/result_panels.h"
 #include "content/scenes/scene_registry.h"
@@ -54,8 +55,6 @@ constexpr Color kRoof{0.3f, 0.33f, 0.37f, 1};
 constexpr Color kSteel{0.5f, 0.53f, 0.57f, 1};
 constexpr Color kBayYellow{1.0f, 0.82f, 0.1f, 1};
 constexpr Color kRingGreen{0.2f, 0.95f, 0.35f, 1};
-constexpr Color kHudPanel{0.07f, 0.09f, 0.12f, 0.88f};
-constexpr Color kHudText{0.96f, 0.97f, 0.98f, 1};
 
 // The car origin's height when parked: the catalogue's cars ride at 1.1 m (the pickup at 1.3).
 constexpr float kParkHeight = 1.15f;
@@ -647,46 +646,10 @@ void BuildLotCars(GameObject* yardRoot) {
 
 // ---- the mission HUD ----
 
-namespace kit = engine::kit;
-
-Text* Label(GameObject* parent, const std::string& name, const std::string& s, Vec2 pos, Vec2 size, int fontSize,
-            Color c = kHudText) {
-    return kit::AddLabel(parent, name, {pos, size}, {.text = s, .color = c, .fontSize = fontSize, .bold = true});
-}
-
-Button* HudButton(GameObject* parent, const std::string& name, const kit::Place& place, const std::string& text,
-                  const char* icon = nullptr) {
-    Button* b = kit::AddButton(parent, name, place, {.color = {0.16f, 0.18f, 0.22f, 0.85f}});
-    GameObject* o = &b->gameObject();
-    if (icon) {
-        float s = std::min(place.size.x, place.size.y) * 0.6f;
-        kit::AddIcon(o, "Icon", {{0, 0}, {s, s}}, {.picture = icon, .color = kHudText});
-    }
-    if (!text.empty()) Label(o, "Label", text, {0, 0}, place.size, 24);
-    return b;
-}
-
-// The steering popup, also the template of the first mission's copy: its buttons call their own
-// panel's VehicleSettings.
-GameObject* ControlSettingsPanel(GameObject* canvas) {
-    GameObject* popup =
-        &kit::AddPanel(canvas, "ControlSettings", {{0, 0}, {620, 420}}, {.color = {0.1f, 0.12f, 0.16f, 0.95f}})->gameObject();
-    Label(popup, "Title", "How do you want to steer?", {0, 150}, {580, 60}, 32);
-    auto* settings = popup->AddComponent<VehicleSettings>();
-    auto bind = [&](Button* b, const char* method) {
-        auto* call = b->gameObject().AddComponent<ClickCalls>();
-        call->target = settings;
-        call->method = method;
-    };
-    bind(HudButton(popup, "TiltBtn", {{-140, 20}, {230, 150}}, "Tilt phone"), "TiltClicked");
-    Button* buttons = HudButton(popup, "ButtonsBtn", {{140, 20}, {230, 150}}, "Buttons");
-    bind(buttons, "ButtonsClicked");
-    MarkDefault(buttons);  // a keyboard or controller player steers with keys
-    AddMinimapSwitch(popup, {0, -145});
-    popup->SetActive(false);
-    return popup;
-}
-
+// The HUD over the driving keys (content/layouts/mission_hud.json): the instruction along the
+// top, the pause key, the task timer with its paid skip, the task description that slides in,
+// the crash overlay, and the steering popup, which is also the template of the first mission's
+// copy (its buttons call their own panel's VehicleSettings, so they go through ClickCalls).
 void BuildHud(UIManager* hud, VehicleCamera* camera) {
     GameObject* canvas = &hud->gameObject();
     Ref<UIManager> ui(hud);
@@ -694,13 +657,22 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     DrivingHud driving = BuildDrivingHud(canvas, camera);
     hud->VehicleControlsPanel = driving.root;
     // The view, reset, siren and settings keys form the group hidden at a crash.
-    GameObject* group = kit::AddGroup(driving.root, "VehiclesBtn", kit::Fill());
+    GameObject* group = engine::kit::AddGroup(driving.root, "VehiclesBtn", engine::kit::Fill());
     for (Button* b : {driving.cameraSwitch, driving.reset, driving.policeLights, driving.settings})
         b->transform().SetParent(&group->transform, false);
     hud->vehiclesBtn = group;
-    // Our own steering popup replaces the driving HUD's: it must work as a copy too.
     BuildMinimap(canvas);
-    GameObject* settings = ControlSettingsPanel(canvas);
+
+    layouts::Layout file = layouts::BuildLayout("mission_hud", canvas);
+    // Our own steering popup replaces the driving HUD's: it must work as a copy too.
+    GameObject* settings = file.Object("ControlSettings");
+    auto* steering = settings->AddComponent<VehicleSettings>();
+    for (auto [button, method] : {std::pair{"TiltBtn", "TiltClicked"}, std::pair{"ButtonsBtn", "ButtonsClicked"}}) {
+        auto* call = file.Object(button)->AddComponent<ClickCalls>();
+        call->target = steering;
+        call->method = method;
+    }
+    AddMinimapSwitch(settings, {0, -145});
     hud->controlSettings = settings;
     Destroy(driving.settingsPopup);
     Ref<GameObject> settingsRef(settings);
@@ -709,35 +681,18 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
         if (settingsRef) settingsRef->SetActive(true);
     });
 
-    // The instruction along the top.
-    GameObject* top = &kit::AddPanel(canvas, "Instruction", {{0, 318}, {760, 64}, anchor::kTop}, {.color = kHudPanel})
-                           ->gameObject();
-    hud->gameTotalTask_txt = Label(top, "Text", "", {0, 0}, {740, 60}, 28);
-
-    // Pause key, top left.
-    Button* pause = HudButton(canvas, "PauseBtn", {{-584, 304}, {84, 84}, anchor::kTopLeft}, "", "Pause");
-    pause->onClick.AddListener([ui] {
+    hud->gameTotalTask_txt = file.Get<Text>("InstructionText");
+    file.Get<Button>("PauseBtn")->onClick.AddListener([ui] {
         if (ui) ui->GamePause();
     });
-    MarkBack(pause);
-    MarkNoFocus(&pause->gameObject());  // Space is the handbrake while driving
-
-    // The task timer, with the paid skip.
-    GameObject* timer = &kit::AddPanel(canvas, "TaskTimerPanel", {{0, 232}, {420, 90}, anchor::kTop}, {.color = kHudPanel})
-                             ->gameObject();
-    hud->eachTaskTimer_txt = Label(timer, "Time", "00h:00m:00s", {-60, 0}, {260, 70}, 34, Color::Green());
-    Button* skip = HudButton(timer, "SkipBtn", {{140, 0}, {120, 64}}, "SKIP 10");
-    skip->onClick.AddListener([ui] {
+    hud->eachTaskTimer_txt = file.Get<Text>("Time");
+    file.Get<Button>("SkipBtn")->onClick.AddListener([ui] {
         if (ui) ui->SkipToContinueClick();
     });
-    timer->SetActive(false);
-    MarkNoFocus(timer);
-    hud->taskTimerPanel = timer;
+    hud->taskTimerPanel = file.Object("TaskTimerPanel");
 
-    // The task description slides in from the left while a task runs.
-    GameObject* des = &kit::AddPanel(canvas, "TaskDescription", {{-1000, 140}, {380, 130}},
-                                     {.color = {0.12f, 0.32f, 0.6f, 0.92f}})->gameObject();
-    hud->msgTaskDoing = Label(des, "Text", "", {0, 0}, {360, 120}, 26);
+    GameObject* des = file.Object("TaskDescription");
+    hud->msgTaskDoing = file.Get<Text>("TaskDescriptionText");
     auto* slide = des->AddComponent<TweenPosition>();
     slide->from = {-1000, 140, 0};
     slide->to = {-420, 140, 0};
@@ -745,12 +700,9 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     slide->ease = Ease::OutCubic;
     slide->SetEnabled(false);
     hud->taskDesPanel = slide;
+    hud->crashedImg = file.Object("CrashedImg");
+    file.Finish({});
 
-    // The crash overlay and popup.
-    GameObject* crashed = &kit::AddIcon(canvas, "CrashedImg", kit::Fill(), {.color = {0.8f, 0.05f, 0.05f, 0.25f}})->gameObject();
-    Label(crashed, "Text", "CRASHED!", {0, 200}, {600, 90}, 64, {1, 0.9f, 0.85f, 1});
-    crashed->SetActive(false);
-    hud->crashedImg = crashed;
     const ResultPanels panels = BuildResultPanels(canvas);
     hud->crashPopUp = panels.crashPopUp;
     hud->pause = panels.pause;

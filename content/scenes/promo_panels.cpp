@@ -5,7 +5,6 @@
 
 #include "content/promo/promo_pictures.h"
 #include "content/scenes/scene_registry.h"
-#include "content/scenes/screen_colours.h"
 #include "engine/core/engine.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/kit.h"
@@ -26,7 +25,6 @@ using engine::GameObject;
 using engine::Image;
 using engine::Text;
 using engine::Vec2;
-using namespace colours;
 namespace kit = engine::kit;
 
 constexpr int kCatalogueSlots = 6;
@@ -34,16 +32,15 @@ constexpr Vec2 kThumbSize{144, 91};
 constexpr float kThumbPitch = 160;
 constexpr Vec2 kLargeSize{536, 268};
 constexpr char kPublisher[] = "Korbel Games";
-constexpr Color kLight{0.16f, 0.19f, 0.24f, 0.95f};
 
 Image* Window(const std::string& name, GameObject* parent, Vec2 pos, Vec2 size) {
     Image* w = CreateImage(name, parent, engine::Sprite("RoundedPanel"), pos, size);
-    w->color = kWindow;
+    w->color = kit::Colour("window");
     return w;
 }
 
 Button* CloseCross(const std::string& name, GameObject* parent, Vec2 pos) {
-    Button* b = kit::AddButton(parent, name, {pos, {60, 60}}, {.color = kLight, .clickSound = true});
+    Button* b = kit::AddButton(parent, name, {pos, {60, 60}}, {.color = kit::Colour("panel_light"), .clickSound = true});
     kit::AddIcon(&b->gameObject(), "Cross", {{0, 0}, {34, 34}}, {.picture = "Cross", .color = {0.95f, 0.35f, 0.3f, 1}});
     return b;
 }
@@ -76,14 +73,14 @@ GameObject* BuildCatalogueTemplate() {
     GameObject* window = &Window("CatalogueWindow", root, {0, 0}, {1040, 500})->gameObject();
     assets->anim = InOut(window, 0.94f, 0.3f);
     kit::AddLabel(window, "CatalogueTitle", {{0, 212}, {600, 56}},
-                  {.text = "More games", .color = kAmber, .fontSize = 40, .bold = true});
+                  {.text = "More games", .color = kit::Colour("amber"), .fontSize = 40, .bold = true});
     kit::AddLabel(window, "CataloguePublisher", {{-390, 212}, {220, 40}},
-                  {.text = kPublisher, .color = kDim, .fontSize = 22});
+                  {.text = kPublisher, .color = kit::Colour("dim"), .fontSize = 22});
     assets->closeButton = CloseCross("CatalogueCloseButton", window, {478, 212});
     MarkBack(assets->closeButton.get());
     // Under the section: what shows while the document has not been read.
     kit::AddLabel(window, "CatalogueWaiting", {{0, 40}, {460, 110}},
-                  {.text = "Games appear here when you are online.", .color = kDim, .fontSize = 28});
+                  {.text = "Games appear here when you are online.", .color = kit::Colour("dim"), .fontSize = 28});
 
     GameObject* section = CreateUiObject("Android", window, {0, 0}, {1040, 500});
     assets->anrdoid = section;
@@ -91,7 +88,7 @@ GameObject* BuildCatalogueTemplate() {
     for (int i = 0; i < kCatalogueSlots; ++i) {
         const std::string n = std::to_string(i + 1);
         Image* frame = CreateImage("LargeImage" + n, section, engine::Sprite("RoundedPanel"), {0, 40}, kLargeSize + Vec2(16));
-        frame->color = kCard;
+        frame->color = kit::Colour("card");
         GameObject* view = &frame->gameObject();
         auto* raw = CreateUiObject("LargeGame" + n, view, {0, 0}, kLargeSize)->AddComponent<engine::RawImage>();
         raw->texture = placeholder;
@@ -102,14 +99,14 @@ GameObject* BuildCatalogueTemplate() {
         assets->LargeGame.emplace_back(raw);
     }
     Image* strip = CreateImage("ThumbStrip", section, engine::Sprite("RoundedPanel"), {0, -168}, {520, 116});
-    strip->color = kCard;
+    strip->color = kit::Colour("card");
     strip->raycastTarget = false;
     assets->Panel = strip->rectTransform();
     for (int i = 0; i < kCatalogueSlots; ++i) {
         const std::string n = std::to_string(i + 1);
         const Vec2 at{kThumbPitch * (float(i) - (kCatalogueSlots - 1) * 0.5f), -168};
         Image* mark = kit::AddIcon(section, "Selecter" + n, {at, kThumbSize + Vec2(16)},
-                                   {.picture = "RoundedPanelOutline", .color = kGold});
+                                   {.picture = "RoundedPanelOutline", .color = kit::Colour("gold")});
         mark->gameObject().SetActive(i == 0);
         assets->Selecter.emplace_back(&mark->gameObject());
         Button* slot = CreateButton("GamesIcon" + n, section, "", at, kThumbSize);
@@ -132,12 +129,12 @@ GameObject* BuildInterstitial(const char* name, GameObject* loader) {
     GameObject* card = &Window("FeaturedCard", root, {0, 0}, {920, 470})->gameObject();
     kit::GrowIn(card);
     content->account = kit::AddLabel(card, "FeaturedAccount", {{-300, 200}, {300, 40}},
-                                     {.text = kPublisher, .color = kAmber, .fontSize = 24, .bold = true});
+                                     {.text = kPublisher, .color = kit::Colour("amber"), .fontSize = 24, .bold = true});
     content->account->alignment = engine::TextAnchor::MiddleLeft;
     content->ExitButton = CloseCross("FeaturedExitButton", card, {418, 193});
     MarkBack(content->ExitButton.get());
     Image* shotFrame = CreateImage("FeaturedShotFrame", card, engine::Sprite("RoundedPanel"), {-190, -15}, {500, 290});
-    shotFrame->color = kCard;
+    shotFrame->color = kit::Colour("card");
     content->splash = CreateImage("FeaturedShot", card, engine::Sprite(promo::kPlaceholder), {-190, -15}, {480, 270});
     content->splash->preserveAspect = true;
     content->icon = CreateImage("FeaturedIcon", card, engine::Sprite(promo::kPlaceholder), {255, 95}, {128, 128});
@@ -149,7 +146,7 @@ GameObject* BuildInterstitial(const char* name, GameObject* loader) {
     stars->gameObject().SetActive(false);
     content->stars = stars;
     content->download = kit::AddButton(card, "FeaturedDownloadButton", {{255, -140}, {280, 80}},
-                                       {.text = "Download", .color = kGreen, .fontSize = 34, .bold = true, .clickSound = true});
+                                       {.text = "Download", .color = kit::Colour("green"), .fontSize = 34, .bold = true, .clickSound = true});
     MarkDefault(content->download.get());
     root->SetActive(false);
     return root;
@@ -159,7 +156,7 @@ GameObject* BuildInterstitial(const char* name, GameObject* loader) {
 GameObject* BuildBanner(const char* name, GameObject* loader, Vec2 anchor, float y) {
     GameObject* root = engine::Engine::Current().CreateTemplate(name, loader);
     auto* content = root->AddComponent<Orvanta::MoreGames_Loading>();
-    Image* strip = AddImage(root, engine::Sprite("RoundedPanel"), kWindow);
+    Image* strip = AddImage(root, engine::Sprite("RoundedPanel"), kit::Colour("window"));
     auto* rt = root->AddComponent<engine::RectTransform>();
     rt->anchorMin = rt->anchorMax = anchor;
     rt->sizeDelta = {640, 96};
@@ -168,9 +165,9 @@ GameObject* BuildBanner(const char* name, GameObject* loader, Vec2 anchor, float
     content->icon = CreateImage("BannerIcon", root, engine::Sprite(promo::kPlaceholder), {-270, 0}, {76, 76});
     content->title = kit::AddLabel(root, "BannerTitle", {{-60, 14}, {320, 40}}, {.fontSize = 28, .bold = true});
     content->account = kit::AddLabel(root, "BannerAccount", {{-60, -22}, {320, 30}},
-                                     {.text = kPublisher, .color = kAmber, .fontSize = 20});
+                                     {.text = kPublisher, .color = kit::Colour("amber"), .fontSize = 20});
     content->download = kit::AddButton(root, "BannerDownloadButton", {{225, 0}, {170, 64}},
-                                       {.text = "Download", .color = kGreen, .fontSize = 26, .bold = true, .clickSound = true});
+                                       {.text = "Download", .color = kit::Colour("green"), .fontSize = 26, .bold = true, .clickSound = true});
     root->SetActive(false);
     return root;
 }
@@ -181,7 +178,7 @@ GameObject* BuildStripEntry() {
     GameObject* entry = engine::Engine::Current().CreateTemplate("MoreGamesEntry");
     auto* item = entry->AddComponent<Orvanta::MoreGamesList>();
     entry->AddComponent<engine::RectTransform>()->sizeDelta = {180, 116};
-    Image* back = AddImage(entry, engine::Sprite("RoundedPanel"), kLight);
+    Image* back = AddImage(entry, engine::Sprite("RoundedPanel"), kit::Colour("panel_light"));
     item->Download = entry->AddComponent<Button>();
     item->Download->targetGraphic = back;
     item->icon = CreateImage("EntryIcon", entry, engine::Sprite(promo::kPlaceholder), {0, 14}, {80, 80});
@@ -237,20 +234,20 @@ void BuildPromoPanels(GameObject* canvas, GameObject* mainScreen) {
     // Each entry brings its own card, so the strip is as long as the games it shows.
     GameObject* strip = CreateUiObject("MoreGamesStrip", mainScreen, {1, 0.5f}, {-115, 10}, {200, 440});
     Image* header = CreateImage("MoreGamesStripHeader", strip, engine::Sprite("RoundedPanel"), {0, 192}, {200, 48});
-    header->color = kCard;
+    header->color = kit::Colour("card");
     header->raycastTarget = false;
     kit::AddLabel(&header->gameObject(), "MoreGamesStripTitle", {{0, 0}, {190, 40}},
-                  {.text = kPublisher, .color = kAmber, .fontSize = 22, .bold = true});
+                  {.text = kPublisher, .color = kit::Colour("amber"), .fontSize = 22, .bold = true});
     auto* menuStrip = strip->AddComponent<Orvanta::MoreGames_MainMenu>();
     menuStrip->itemTemplate = BuildStripEntry();
     menuStrip->itemsParent = strip;
     menuStrip->firstItemPosition = {0, 103};
     menuStrip->itemStep = {0, -124};
     Image* empty = CreateImage("MoreGamesStripEmpty", strip, engine::Sprite("RoundedPanel"), {0, 90}, {200, 140});
-    empty->color = kCard;
+    empty->color = kit::Colour("card");
     empty->raycastTarget = false;
     kit::AddLabel(&empty->gameObject(), "MoreGamesStripEmptyText", {{0, 0}, {176, 120}},
-                  {.text = "Our other games show here when you are online.", .color = kDim, .fontSize = 20});
+                  {.text = "Our other games show here when you are online.", .color = kit::Colour("dim"), .fontSize = 20});
     menuStrip->emptyNote = &empty->gameObject();
 }
 

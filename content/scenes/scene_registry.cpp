@@ -34,6 +34,7 @@ void RegisterGameScenes(engine::Engine& engine) {
             build();
         };
     };
+    layouts::LoadPalette();  // for what is built before the first of these scenes
     engine.RegisterScene(kSplashScene, fresh(BuildSplashScene));
     engine.RegisterScene(kMainMenuScene, fresh(BuildMainMenuScene));
     engine.RegisterScene(kGamePlayScene, fresh(BuildGamePlayScene));

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/scenes/layout_loader.h"
 #include "content/scenes/pictures.h"
 #include "content/scenes/promo_panels.h"
 #include "content/scenes/scene_registry.h"
-#include "content/scenes/screen_colours.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/kit.h"
 #include "game/core/splash.h"
@@ -23,7 +23,6 @@ namespace {
 using engine::Color;
 using engine::Vec2;
 using namespace pictures;
-using colours::kOrange;
 namespace kit = engine::kit;
 
 constexpr char kBackground[] = "splash_background";
@@ -57,10 +56,10 @@ Color PaintBackground(Vec2 p, Vec2 size) {
 }
 
 // The emblem: a wrench laid across a road on an orange badge.
-Color PaintEmblem(Vec2 p) {
+Color PaintEmblem(Vec2 p, Color rim) {
     const float badge = glm::length(p) - 120;
     Color c = Over(Color::Clear(), {0.1f, 0.12f, 0.16f, 1}, Coverage(badge));
-    c = Over(c, kOrange, Coverage(std::fabs(badge + 5) - 5));
+    c = Over(c, rim, Coverage(std::fabs(badge + 5) - 5));
     // The road: a strip narrowing to the top, inside the badge.
     const float halfRoad = 22 + (p.y + 110) * 0.25f;
     const float road = std::max(std::fabs(p.x) - halfRoad, badge + 12);
@@ -85,7 +84,7 @@ void PaintSplashPictures() {
     static constexpr Vec2 kBackgroundSize{640, 360};
     Register(kBackground, int(kBackgroundSize.x), int(kBackgroundSize.y),
              [](Vec2 p) { return PaintBackground(p, kBackgroundSize); });
-    Register(kEmblem, 256, 256, PaintEmblem);
+    Register(kEmblem, 256, 256, [rim = engine::kit::Colour("orange")](Vec2 p) { return PaintEmblem(p, rim); });
 }
 
 }  // namespace
@@ -99,42 +98,25 @@ void BuildSplashScene() {
 
     engine::GameObject* canvas = kit::AddCanvas("SplashCanvas");
     PaintSplashPictures();
-    engine::Image* background = kit::AddImage(canvas, "Background", kit::Fill(), {.picture = kBackground});
-    background->rectTransform()->ignoreSafeArea = true;
-
-    engine::Image* logo = kit::AddImage(canvas, "SplashImage", {{0, 120}, {256, 256}}, {.picture = kEmblem});
-    // The name, with a shadow so it reads against the sunset.
-    auto heading = [&](const char* name, const char* text, Vec2 at, Vec2 size, int fontSize, Color color) {
-        for (bool shadow : {true, false})
-            kit::AddLabel(canvas, shadow ? std::string(name) + "Shadow" : name, {shadow ? at + Vec2(3, -4) : at, size},
-                          {.text = text, .color = shadow ? Color(0, 0, 0, 0.6f) : color, .fontSize = fontSize, .bold = true});
-    };
-    heading("Title", "Wrenchway", {0, -60}, {900, 110}, 92, Color::White());
-    heading("Subtitle", "Car Workshop", {0, -130}, {600, 50}, 36, kOrange);
-    auto* grow = logo->gameObject().AddComponent<engine::TweenScale>();
+    layouts::Layout ui = layouts::BuildLayout("splash", canvas);
+    ui.Get<engine::Image>("Background")->rectTransform()->ignoreSafeArea = true;
+    engine::GameObject* logo = ui.Object("SplashImage");
+    auto* grow = logo->AddComponent<engine::TweenScale>();
     grow->from = {1, 1, 1};
     grow->to = {1.15f, 1.15f, 1};
     grow->duration = 0.6f;
     grow->ease = engine::Ease::OutBack;
     grow->SetEnabled(false);  // the timed sequence switches it on
-
-    engine::Text* hint = kit::AddLabel(canvas, "TapHint", {{0, -215}, {600, 60}}, {.text = "Tap to start", .fontSize = 28});
-    engine::Text* loadingTxt = kit::AddLabel(canvas, "Loading_txt", {{0, -280}, {600, 60}}, {.fontSize = 30});
-
     // The whole screen is the tap target, drawn clear over the rest.
-    engine::Button* tap = kit::AddButton(canvas, "TapArea", kit::Fill(), {.color = Color::Clear()});
-    tap->transition = engine::ButtonTransition::None;
-    MarkDefault(tap);
+    ui.Get<engine::Button>("TapArea")->transition = engine::ButtonTransition::None;
 
     auto* flow = engine::CreateObject("SplashFlow");
-    flow->AddComponent<Splash>()->splashImage = &logo->gameObject();
-    auto* ui = flow->AddComponent<SplashUI>();
-    ui->hideObj = {&hint->gameObject()};
-    ui->Loading_txt = loadingTxt;
-    engine::Ref<SplashUI> target(ui);
-    tap->onClick.AddListener([target] {
-        if (target) target->SceneChange();
-    });
+    flow->AddComponent<Splash>()->splashImage = logo;
+    auto* splash = flow->AddComponent<SplashUI>();
+    splash->hideObj = {ui.Object("TapHint")};
+    splash->Loading_txt = ui.Get<engine::Text>("Loading_txt");
+    engine::Component* targets[] = {splash};
+    ui.Finish(targets);
 }
 
 }  // namespace content

@@ -138,7 +138,7 @@ TEST_P(LayoutWindow, SplashGarageMissionAndResultPanelsWithTheBanner) {
     hud->LevelComplete();
     frames(1.5);
     closeAds();
-    frames(0.5);
+    frames(1);  // the bonus lines have counted up
     check("LevelCompletePanel");
     picture("level_complete");
 

@@ -73,8 +73,8 @@ protected:
 }  // namespace
 
 // Every file in the folder parses with no problem and holds what the game and its players look
-// for; the menu built from all of them reports nothing missing, no "calls" without its method
-// and no unknown colour.
+// for; the menu and the mission built from all of them report nothing missing, no "calls"
+// without its method and no unknown colour.
 TEST_F(LayoutFiles, EveryFileLoadsAndHoldsTheElementsTheCodeNeeds) {
     const fs::path dir = layouts::LayoutDirectory();
     std::vector<std::string> problems;
@@ -91,6 +91,24 @@ TEST_F(LayoutFiles, EveryFileLoadsAndHoldsTheElementsTheCodeNeeds) {
         {"loading.json", {"LoadingPanel", "ProgressBar", "LevelNo", "ContinueButton"}},
         {"quit.json", {"QuitPanel", "YesButton", "NoButton"}},
         {"free_cash.json", {"FreeCashPopUp", "FreeCashMsg", "FreeCashWatchButton", "FreeCashCloseButton"}},
+        {"pause.json", {"PausePanel", "Card", "ResumeBtn", "ReplayBtn", "HomeBtn", "ControlsBtn"}},
+        {"game_over.json", {"GameOverPanel", "Card", "ReplayBtn", "HomeBtn"}},
+        {"level_complete.json", {"LevelCompletePanel", "Card", "Level", "Star1", "Star2", "Star3", "LevelBonus",
+                                 "StarBonus", "RingBonus", "TotalBonus", "HomeBtn", "ReplayBtn", "NextBtn"}},
+        {"crash_popup.json", {"CrashPopUp", "Card", "Message", "ReviveBtn", "BackBtn"}},
+        {"mission_loading.json", {"LoadingScreen", "Backdrop", "Gear"}},
+        {"mission_hud.json", {"ControlSettings", "TiltBtn", "ButtonsBtn", "InstructionText", "PauseBtn", "TaskTimerPanel",
+                              "Time", "SkipBtn", "TaskDescription", "TaskDescriptionText", "CrashedImg"}},
+        {"driving_hud.json", {"DrivingControls", "LeftBtn", "LeftBtnIcon", "RightBtn", "BackBtn", "HandbrakeBtn",
+                              "ForwardBtn", "BoostBtn", "CameraBtn", "ResetBtn", "PoliceLightBtn", "SettingsBtn", "Gauges",
+                              "Tick", "Needle", "Gear", "Speed", "BoostFill"}},
+        {"vehicle_settings.json", {"ControlSettingsPopup", "Title", "TiltBtn", "ButtonsBtn"}},
+        {"daily_bonus.json", {"DailyBonusPopUp", "Day", "WeekEndDay", "CollectedMark", "Amount", "DayLabel", "Coin",
+                              "WeekEndCoin", "DailyBonusCloseButton"}},
+        {"splash.json", {"Background", "SplashImage", "TapHint", "Loading_txt", "TapArea"}},
+        {"lucky_picker.json", {"LuckyLevelStrip", "LuckyBonusButton", "LuckyLock", "LuckyBonusText"}},
+        {"lucky_level.json", {"LuckyLevelStrip", "LuckyBonusButton", "LuckyLock", "LuckyBonusText", "LuckyHand",
+                              "LuckyPrizePanel", "LuckyPrize", "LuckyPrizeMsg", "LuckyDrawButton", "LuckyCloseButton"}},
     };
     std::set<std::string> seen;
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -111,6 +129,8 @@ TEST_F(LayoutFiles, EveryFileLoadsAndHoldsTheElementsTheCodeNeeds) {
 
     engine::log::Capture log;
     LoadMenu();
+    eng.LoadSceneNow(content::kGamePlayScene);
+    Frames(1);
     EXPECT_EQ(LayoutLines(log), std::vector<std::string>{});
 }
 
