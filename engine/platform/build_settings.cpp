@@ -19,7 +19,9 @@ BuildSettings& CurrentSettings() {
 
 class Reader {
 public:
-    Reader(const toml::table& root, std::string_view source) : root_(root), source_(source) {}
+    Reader(const toml::table& root, std::string_view source) : root_(root), source_(source) {
+        known_.emplace_back("extends");  // taken by Load before the reads
+    }
 
     void Text(std::string_view path, std::string& out) {
         known_.emplace_back(path);
@@ -98,17 +100,21 @@ std::string BuildSettings::PrivacyPolicyPage(std::string_view account) const {
     return it == privacyPolicyPages.end() ? std::string() : it->second;
 }
 
-BuildSettings BuildSettings::Parse(std::string_view text, std::string_view sourceName) {
-    BuildSettings s;
-    toml::table root;
+namespace {
+
+std::optional<toml::table> ParseTable(std::string_view text, std::string_view sourceName) {
     try {
-        root = toml::parse(text, sourceName);
+        return toml::parse(text, sourceName);
     } catch (const toml::parse_error& e) {
         const auto& at = e.source().begin;
         LogError("Build settings {} are malformed (line {}, column {}: {}); using built-in defaults with no addresses",
                  sourceName, at.line, at.column, e.description());
-        return s;
+        return std::nullopt;
     }
+}
+
+// Reads what `root` sets over `s`: a key the file leaves out keeps the value `s` came with.
+BuildSettings ReadOnto(BuildSettings s, const toml::table& root, std::string_view sourceName) {
     Reader r(root, sourceName);
     r.Text("app.identifier", s.appIdentifier);
     r.Text("app.product_name", s.productName);
@@ -124,6 +130,16 @@ BuildSettings BuildSettings::Parse(std::string_view text, std::string_view sourc
     r.ReportUnused();
     s.source = std::filesystem::path(sourceName);
     return s;
+}
+
+}  // namespace
+
+BuildSettings BuildSettings::Parse(std::string_view text, std::string_view sourceName) {
+    auto root = ParseTable(text, sourceName);
+    if (!root) return {};
+    if (root->contains("extends"))
+        LogWarning("{}: extends is followed only in a settings file read from disk; ignored", sourceName);
+    return ReadOnto({}, *root, sourceName);
 }
 
 std::optional<std::string> BuildSettings::ReadFile(const std::filesystem::path& file, std::string& error) {
@@ -154,7 +170,29 @@ BuildSettings BuildSettings::Load(const std::filesystem::path& file) {
         LogError("Build settings {}; using built-in defaults with no addresses", error);
         return {};
     }
-    return Parse(*text, file.string());
+    auto root = ParseTable(*text, file.string());
+    if (!root) return {};
+    // `extends = "other.toml"` (beside this file) starts from that file's settings, so a variant
+    // names only what it changes. One level only: the base's own `extends` is not followed.
+    BuildSettings base;
+    if (auto ext = (*root)["extends"]) {
+        auto name = ext.value<std::string>();
+        if (!name || name->empty()) {
+            LogWarning("{}: extends must name a settings file; ignored", file.string());
+        } else {
+            const std::filesystem::path basePath = file.parent_path() / *name;
+            std::string baseError;
+            auto baseText = ReadFile(basePath, baseError);
+            if (!baseText) {
+                LogError("Build settings {} extends {}; reading only its own values", file.string(), baseError);
+            } else if (auto baseRoot = ParseTable(*baseText, basePath.string())) {
+                if (baseRoot->contains("extends"))
+                    LogWarning("{}: extends is followed one level only; ignored here", basePath.string());
+                base = ReadOnto({}, *baseRoot, basePath.string());
+            }
+        }
+    }
+    return ReadOnto(std::move(base), *root, file.string());
 }
 
 const BuildSettings& BuildSettings::Current() { return CurrentSettings(); }

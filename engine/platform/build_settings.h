@@ -40,7 +40,8 @@ struct BuildSettings {
     std::string PrivacyPolicyPage(std::string_view account) const;
 
     // Never throws: a missing or malformed file logs one clear line and yields the defaults;
-    // a single bad value logs its key and keeps that value's default.
+    // a single bad value logs its key and keeps that value's default. A file with
+    // `extends = "base.toml"` starts from that file beside it and overrides what it names.
     static BuildSettings Load(const std::filesystem::path& file);
     static BuildSettings Parse(std::string_view text, std::string_view sourceName);
     // The file's text, or nothing with the reason in `error` (missing, a folder, unreadable).

@@ -171,6 +171,50 @@ TEST(BuildSettings, BrokenInputFallsBackToSafeDefaultsWithALogLine) {
     }
 }
 
+// A variant file names only what it changes; the rest comes from the file it extends.
+TEST(BuildSettings, AVariantExtendsItsBaseOneLevelDeep) {
+    {
+        log::Capture cap;
+        const fs::path config = fs::path(WW_SOURCE_DIR) / "config";
+        BuildSettings base = BuildSettings::Load(config / "wrenchway.toml");
+        BuildSettings local = BuildSettings::Load(config / "local-promo.toml");
+        EXPECT_TRUE(cap.Lines().empty()) << cap.Lines().front();
+        EXPECT_EQ(local.adsDataUrl, "http://127.0.0.1:8642/ads_data.xml");
+        EXPECT_EQ(local.socialPages, base.socialPages);
+        EXPECT_EQ(local.privacyPolicyPages, base.privacyPolicyPages);
+        EXPECT_EQ(local.adsTestAppKey, base.adsTestAppKey);
+        EXPECT_EQ(local.source, config / "local-promo.toml");
+    }
+    const fs::path dir = fs::temp_directory_path() / ("ww-settings-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto write = [&](const char* name, const char* text) { std::ofstream(dir / name) << text; };
+    write("root.toml", "[ads]\ntest_app_key = \"root\"\n");
+    write("base.toml", "extends = \"root.toml\"\n[links.social]\nyoutube = \"https://y.example/a\"\n[remote]\nmore_games = \"https://m.example/b.xml\"\n");
+    write("over.toml", "extends = \"base.toml\"\n[links.social]\ndiscord = \"https://d.example/c\"\n[remote]\nmore_games = \"https://m.example/o.xml\"\n");
+    write("lost.toml", "extends = \"gone.toml\"\n[ads]\ntest_app_key = \"k\"\n");
+    {
+        log::Capture cap;
+        BuildSettings s = BuildSettings::Load(dir / "over.toml");
+        EXPECT_EQ(s.SocialPage("youtube"), "https://y.example/a");
+        EXPECT_EQ(s.SocialPage("discord"), "https://d.example/c");
+        EXPECT_EQ(s.moreGamesUrl, "https://m.example/o.xml");
+        EXPECT_EQ(s.adsTestAppKey, "") << "the base's own extends is not followed";
+        EXPECT_TRUE(cap.Contains("extends is followed one level only"));
+    }
+    {
+        log::Capture cap;
+        BuildSettings s = BuildSettings::Load(dir / "lost.toml");
+        EXPECT_EQ(s.adsTestAppKey, "k");
+        EXPECT_TRUE(cap.Contains("gone.toml cannot be read"));
+    }
+    {
+        log::Capture cap;
+        BuildSettings::Parse("extends = \"x.toml\"", "t.toml");
+        EXPECT_TRUE(cap.Contains("t.toml: extends is followed only in a settings file read from disk"));
+    }
+    fs::remove_all(dir);
+}
+
 // Nothing in a settings file is dropped without a line naming the file and the key.
 TEST(BuildSettings, EverySettingThatIsNotUsedIsLogged) {
     const struct {
