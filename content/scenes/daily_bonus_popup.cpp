@@ -106,12 +106,10 @@ void BuildDailyBonus(GameObject* canvas, GameObject* mainScreen, UIController* m
 
     // The main screen's button opens the same popup; with nothing due it only shows the week.
     // Not a TextButton: the menu's handler makes the click.
-    Button* open = kit::AddButton(mainScreen, "DailyBonusButton", {{-505, 115}, {230, 70}, anchor::kTopLeft},
-                                  {.color = kit::Colour("amber")});
-    kit::AddIcon(&open->gameObject(), "DailyBonusIcon", {{-80, 0}, {48, 48}}, {.picture = kGiftPicture});
-    kit::AddLabel(&open->gameObject(), "Label", {{24, 0}, {176, 70}},
-                  {.text = "Daily Bonus", .fontSize = 25, .bold = true})
-        ->wrap = false;
+    layouts::Layout button = layouts::BuildLayout("daily_bonus_button", mainScreen);
+    Button* open = button.Get<Button>("DailyBonusButton");
+    button.Get<engine::Text>("Label")->wrap = false;
+    button.Finish({});
     engine::Ref<UIController> menuRef(menu);
     engine::Ref<GameObject> popupRef(popup);
     open->onClick.AddListener([menuRef, popupRef] {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/promo/promo_pictures.h"
+#include "content/scenes/layout_loader.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/core/engine.h"
 #include "engine/tween/tween.h"
@@ -121,53 +122,45 @@ GameObject* BuildCatalogueTemplate() {
 
 // The interstitial's content: the featured game's screenshot, icon, name, rating and download.
 GameObject* BuildInterstitial(const char* name, GameObject* loader) {
-    GameObject* root = engine::Engine::Current().CreateTemplate(name, loader);
-    root->AddComponent<engine::RectTransform>();
-    Stretch(root);
-    AddImage(root, engine::Sprite("White"), {0, 0, 0, 0.75f});
+    // Built under the file's name (its popup is built on the root), then named for its place.
+    GameObject* root = engine::Engine::Current().CreateTemplate("FeaturedInterstitial", loader);
+    layouts::Layout ui = layouts::BuildLayout("more_games_interstitial", root);
+    root->name = name;
+    ui.Holder("FeaturedInterstitial")->name = "FeaturedCard";
     auto* content = root->AddComponent<Orvanta::MoreGames_Loading>();
-    GameObject* card = &Window("FeaturedCard", root, {0, 0}, {920, 470})->gameObject();
-    kit::GrowIn(card);
-    content->account = kit::AddLabel(card, "FeaturedAccount", {{-300, 200}, {300, 40}},
-                                     {.text = kPublisher, .color = kit::Colour("amber"), .fontSize = 24, .bold = true});
-    content->account->alignment = engine::TextAnchor::MiddleLeft;
-    content->ExitButton = CloseCross("FeaturedExitButton", card, {418, 193});
-    MarkBack(content->ExitButton.get());
-    Image* shotFrame = CreateImage("FeaturedShotFrame", card, engine::Sprite("RoundedPanel"), {-190, -15}, {500, 290});
-    shotFrame->color = kit::Colour("card");
-    content->splash = CreateImage("FeaturedShot", card, engine::Sprite(promo::kPlaceholder), {-190, -15}, {480, 270});
+    content->account = ui.Get<Text>("FeaturedAccount");
+    content->account->text = kPublisher;
+    content->ExitButton = ui.Get<Button>("FeaturedExitButton");
+    content->splash = ui.Get<Image>("FeaturedShot");
     content->splash->preserveAspect = true;
-    content->icon = CreateImage("FeaturedIcon", card, engine::Sprite(promo::kPlaceholder), {255, 95}, {128, 128});
-    content->title = kit::AddLabel(card, "FeaturedTitle", {{255, 3}, {330, 50}}, {.fontSize = 32, .bold = true});
-    Image* stars = CreateImage("FeaturedStars", card, engine::Sprite(promo::kStars), {255, -50}, {200, 40});
+    content->icon = ui.Get<Image>("FeaturedIcon");
+    content->title = ui.Get<Text>("FeaturedTitle");
+    Image* stars = ui.Get<Image>("FeaturedStars");
     stars->type = Image::Type::Filled;
     stars->fillMethod = Image::FillMethod::Horizontal;
-    CreateImage("StarsOutline", &stars->gameObject(), engine::Sprite(promo::kStarsBack), {0, 0}, {200, 40});
-    stars->gameObject().SetActive(false);
     content->stars = stars;
-    content->download = kit::AddButton(card, "FeaturedDownloadButton", {{255, -140}, {280, 80}},
-                                       {.text = "Download", .color = kit::Colour("green"), .fontSize = 34, .bold = true, .clickSound = true});
-    MarkDefault(content->download.get());
-    root->SetActive(false);
+    content->download = ui.Get<Button>("FeaturedDownloadButton");
+    ui.Finish({});
     return root;
 }
 
-// The banner variant: a strip with the featured game's icon, name and download button.
+// The banner variant: a strip at the top or bottom edge with the featured game's icon, name and
+// download button.
 GameObject* BuildBanner(const char* name, GameObject* loader, Vec2 anchor, float y) {
     GameObject* root = engine::Engine::Current().CreateTemplate(name, loader);
     auto* content = root->AddComponent<Orvanta::MoreGames_Loading>();
-    Image* strip = AddImage(root, engine::Sprite("RoundedPanel"), kit::Colour("window"));
+    AddImage(root, engine::Sprite("RoundedPanel"), kit::Colour("window"));
     auto* rt = root->AddComponent<engine::RectTransform>();
     rt->anchorMin = rt->anchorMax = anchor;
     rt->sizeDelta = {640, 96};
     rt->SetAnchoredPosition({0, y});
-    (void)strip;
-    content->icon = CreateImage("BannerIcon", root, engine::Sprite(promo::kPlaceholder), {-270, 0}, {76, 76});
-    content->title = kit::AddLabel(root, "BannerTitle", {{-60, 14}, {320, 40}}, {.fontSize = 28, .bold = true});
-    content->account = kit::AddLabel(root, "BannerAccount", {{-60, -22}, {320, 30}},
-                                     {.text = kPublisher, .color = kit::Colour("amber"), .fontSize = 20});
-    content->download = kit::AddButton(root, "BannerDownloadButton", {{225, 0}, {170, 64}},
-                                       {.text = "Download", .color = kit::Colour("green"), .fontSize = 26, .bold = true, .clickSound = true});
+    layouts::Layout ui = layouts::BuildLayout("more_games_banner", root);
+    content->icon = ui.Get<Image>("BannerIcon");
+    content->title = ui.Get<Text>("BannerTitle");
+    content->account = ui.Get<Text>("BannerAccount");
+    content->account->text = kPublisher;
+    content->download = ui.Get<Button>("BannerDownloadButton");
+    ui.Finish({});
     root->SetActive(false);
     return root;
 }
@@ -209,46 +202,32 @@ void BuildPromoPanels(GameObject* canvas, GameObject* mainScreen) {
 
     // "More games" opens a fresh catalogue panel each time: every opening reads the document anew.
     GameObject* catalogue = BuildCatalogueTemplate();
-    // Under Free Cash and Daily Bonus, in the column pinned to the top-left corner.
-    Button* more = kit::AddButton(mainScreen, "MoreGamesButton", {{-505, 30}, {230, 70}, anchor::kTopLeft},
-                                  {.text = "More games", .color = {0.16f, 0.55f, 0.78f, 1}, .fontSize = 27, .bold = true,
-                                   .clickSound = true});
+    // Under Free Cash and Daily Bonus, in the column pinned to the top-left corner; the strip of
+    // the publisher's games at the right edge.
+    layouts::Layout ui = layouts::BuildLayout("more_games_menu", mainScreen);
     engine::Ref<GameObject> canvasRef(canvas), templateRef(catalogue);
     auto open = std::make_shared<engine::Ref<GameObject>>();
-    more->onClick.AddListener([canvasRef, templateRef, open] {
+    ui.Get<Button>("MoreGamesButton")->onClick.AddListener([canvasRef, templateRef, open] {
         if (!canvasRef || !templateRef) return;
         if (*open) engine::Destroy(open->get());
         GameObject* panel = engine::Instantiate(*templateRef, canvasRef.get(), false);
         panel->SetActive(true);
         *open = panel;
     });
-
-    Button* featured = kit::AddButton(mainScreen, "FeaturedGameButton", {{-505, -55}, {230, 70}, anchor::kTopLeft},
-                                      {.text = "Featured game", .color = {0.52f, 0.36f, 0.82f, 1}, .fontSize = 25,
-                                       .bold = true, .clickSound = true});
-    featured->onClick.AddListener([] {
+    ui.Get<Button>("FeaturedGameButton")->onClick.AddListener([] {
         if (MoreGameData::Instance) MoreGameData::Instance->ShowMoreGamesInterstitial();
     });
 
-    // The strip of the publisher's games at the right edge.
     // Each entry brings its own card, so the strip is as long as the games it shows.
-    GameObject* strip = CreateUiObject("MoreGamesStrip", mainScreen, {1, 0.5f}, {-115, 10}, {200, 440});
-    Image* header = CreateImage("MoreGamesStripHeader", strip, engine::Sprite("RoundedPanel"), {0, 192}, {200, 48});
-    header->color = kit::Colour("card");
-    header->raycastTarget = false;
-    kit::AddLabel(&header->gameObject(), "MoreGamesStripTitle", {{0, 0}, {190, 40}},
-                  {.text = kPublisher, .color = kit::Colour("amber"), .fontSize = 22, .bold = true});
+    GameObject* strip = ui.Object("MoreGamesStrip");
+    ui.Get<Text>("MoreGamesStripTitle")->text = kPublisher;
     auto* menuStrip = strip->AddComponent<Orvanta::MoreGames_MainMenu>();
     menuStrip->itemTemplate = BuildStripEntry();
     menuStrip->itemsParent = strip;
     menuStrip->firstItemPosition = {0, 103};
     menuStrip->itemStep = {0, -124};
-    Image* empty = CreateImage("MoreGamesStripEmpty", strip, engine::Sprite("RoundedPanel"), {0, 90}, {200, 140});
-    empty->color = kit::Colour("card");
-    empty->raycastTarget = false;
-    kit::AddLabel(&empty->gameObject(), "MoreGamesStripEmptyText", {{0, 0}, {176, 120}},
-                  {.text = "Our other games show here when you are online.", .color = kit::Colour("dim"), .fontSize = 20});
-    menuStrip->emptyNote = &empty->gameObject();
+    menuStrip->emptyNote = ui.Object("MoreGamesStripEmpty");
+    ui.Finish({});
 }
 
 }  // namespace content
