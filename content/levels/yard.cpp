@@ -5,6 +5,8 @@
 #include <limits>
 #include <queue>
 
+#include "content/levels/yard_file.h"
+
 namespace content::yard {
 
 namespace {
@@ -12,71 +14,28 @@ namespace {
 constexpr float kBayWall = 0.6f;  // thickness of a bay's side walls
 constexpr float kBayHalfWidth = 5.0f;
 
-// Order matters: the level files and the HUD's texts name the bays by task index.
-const BayPlace kBays[kBayCount] = {
-    {"YellowRing_Paint", "PAINT BOOTH", -45, -50, 0, 0, {-45, 0, -25}, {-50, -32, -40, -18}},
-    {"YellowRing_Washing", "WASH & VACUUM", 45, 50, 0, 180, {45, 0, 25}, {40, 18, 50, 32}},
-    {"YellowRing_Lifter", "SUSPENSION LIFT", 45, 0, -50, 180, {45, 0, -25}, {40, -32, 50, -18}},
-    {"YellowRing_Oil", "OIL CHANGE", -20, -50, 0, 0, {-20, 0, -25}, {-25, -32, -15, -18}},
-    {"YellowRing_Engine", "ENGINE TUNING", 20, 0, 50, 0, {20, 0, 25}, {15, 18, 25, 32}},
-};
-
-const StartPlace kStarts[3] = {
-    {{-65, 0, -52.5f}, 90},   // south avenue, heading east
-    {{-77.5f, 0, 25}, 180},   // west street, heading south
-    {{55, 0, 52.5f}, 270},    // north avenue, heading west
-};
-
-const DeliveryPad kPads[] = {
-    {{-40, 0, 61}, {-40, 0, 50}},  {{10, 0, 61}, {10, 0, 50}},   {{60, 0, 61}, {60, 0, 50}},
-    {{-10, 0, -61}, {-10, 0, -50}}, {{62, 0, -61}, {62, 0, -50}}, {{-84, 0, 38}, {-75, 0, 38}},
-    {{-84, 0, -25}, {-75, 0, -25}}, {{84, 0, 22}, {75, 0, 22}},   {{84, 0, -22}, {75, 0, -22}},
-    {{-35, 0, 22}, {-35, 0, 0}},   {{-25, 0, 30}, {-25, 0, 0}},   {{-58, 0, 16}, {-58, 0, 0}},
-    {{-12, 0, 18}, {-12, 0, 0}},
-};
-
-// The back row of the customer lot, noses to the fence.
-const StartPlace kLotCars[] = {
-    {{-46, 0, 40}, 0}, {{-40, 0, 40}, 0}, {{-34, 0, 40}, 0}, {{-22, 0, 40}, 0},
-    {{-16, 0, 40}, 0}, {{-10, 0, 40}, 0},
-};
+const std::vector<BayPlace>& Bays() { return Layout().bays; }
 
 std::vector<Rect> MakePaved() {
     std::vector<Rect> r;
     for (float z : kGridZ) r.push_back({-80, z - kRoadHalfWidth, 80, z + kRoadHalfWidth});
     for (float x : kGridX) r.push_back({x - kRoadHalfWidth, -55, x + kRoadHalfWidth, 55});
-    for (const BayPlace& b : kBays) {
+    for (const BayPlace& b : Bays()) {
         float z0 = std::min(b.zIn, b.zOut), z1 = std::max(b.zIn, b.zOut);
         r.push_back({b.laneX - 4.4f, z0, b.laneX + 4.4f, z1});
     }
-    r.push_back({-70, 5, -5, 45});    // customer lot
-    r.push_back({-90, 55, 90, 66});   // north forecourt
-    r.push_back({-90, -66, 90, -55}); // south forecourt
-    r.push_back({-90, -55, -80, 55}); // west forecourt
-    r.push_back({80, -55, 90, 55});   // east forecourt
+    r.insert(r.end(), Layout().paved.begin(), Layout().paved.end());
     return r;
 }
 
 std::vector<Rect> MakeSolid() {
     std::vector<Rect> r;
-    for (const BayPlace& b : kBays) {
+    for (const BayPlace& b : Bays()) {
         float x = b.laneX;
         r.push_back({x - kBayHalfWidth, b.building.z0, x - kBayHalfWidth + kBayWall, b.building.z1});
         r.push_back({x + kBayHalfWidth - kBayWall, b.building.z0, x + kBayHalfWidth, b.building.z1});
     }
-    // South-west block.
-    r.push_back({-68, -40, -56, -12});  // parts store
-    r.push_back({-36, -40, -29, -12});  // tyre shop
-    r.push_back({-12, -38, -7, -14});   // tool shed
-    // South-east block.
-    r.push_back({8, -40, 34, -12});     // warehouse
-    r.push_back({56, -40, 68, -12});    // body shop office
-    // North-east block.
-    r.push_back({29, 10, 36, 40});      // spare parts
-    r.push_back({56, 10, 68, 40});      // showroom
-    r.push_back({7, 10, 12, 40});       // staff building
-    // Customer lot.
-    r.push_back({-68, 30, -54, 43});    // reception
+    r.insert(r.end(), Layout().buildings.begin(), Layout().buildings.end());
     return r;
 }
 
@@ -90,14 +49,9 @@ std::span<const Rect> PavedAreas() {
     return r;
 }
 
-std::span<const Rect> GravelAreas() {
-    static const std::vector<Rect> r = {
-        {26, 41, 39, 45},     // behind the spare parts store
-        {51, -45, 70, -41},   // behind the body shop office
-        {-68, -45, -50, -41}, // behind the parts store
-    };
-    return r;
-}
+std::span<const Rect> GravelAreas() { return Layout().gravel; }
+
+Rect CustomerLot() { return Layout().paved.empty() ? Rect{0, 0, 0, 0} : Layout().paved.front(); }
 
 std::span<const Rect> SolidFootprints() {
     static const std::vector<Rect> r = MakeSolid();
@@ -123,12 +77,19 @@ bool IsSolid(const Vec3& p, float margin) {
     return false;
 }
 
-const BayPlace& Bay(int task) { return kBays[std::clamp(task, 0, kBayCount - 1)]; }
+const BayPlace& Bay(int task) {
+    static const BayPlace none;  // only when even the built-in yard cannot be read
+    return Bays().empty() ? none : Bays()[size_t(std::clamp(task, 0, int(Bays().size()) - 1))];
+}
 
-StartPlace Start(int mode) { return kStarts[(mode >= 1 && mode <= 3) ? mode - 1 : 0]; }
+StartPlace Start(int mode) {
+    const std::vector<StartPlace>& starts = Layout().starts;
+    if (starts.empty()) return {{0, 0, 0}, 0};
+    return starts[size_t(std::clamp(mode - 1, 0, int(starts.size()) - 1))];
+}
 
-std::span<const DeliveryPad> DeliveryPads() { return kPads; }
-std::span<const StartPlace> YardParkedCars() { return kLotCars; }
+std::span<const DeliveryPad> DeliveryPads() { return Layout().pads; }
+std::span<const StartPlace> YardParkedCars() { return Layout().lotCars; }
 
 Vec3 Dir(float yaw) {
     float r = yaw * engine::kDeg2Rad;
@@ -146,11 +107,11 @@ RoadGraph::RoadGraph() {
     for (float x : kGridX)
         for (float z : kGridZ) intersections_.push_back({x, 0, z});
     for (const Vec3& p : intersections_) AddNode(p);
-    for (const BayPlace& b : kBays) {
+    for (const BayPlace& b : Bays()) {
         AddNode({b.laneX, 0, b.zIn});
         AddNode({b.laneX, 0, b.zOut});
     }
-    for (const DeliveryPad& p : kPads) AddNode(p.access);
+    for (const DeliveryPad& p : Layout().pads) AddNode(p.access);
 
     // Roads: consecutive nodes along each grid line, both ways.
     auto connectLine = [&](bool alongX, float fixed) {
@@ -171,7 +132,7 @@ RoadGraph::RoadGraph() {
     for (float x : kGridX) connectLine(false, x);
 
     // Bay lanes: one way, through the anchor.
-    for (const BayPlace& b : kBays) {
+    for (const BayPlace& b : Bays()) {
         int in = NodeAt({b.laneX, 0, b.zIn}), out = NodeAt({b.laneX, 0, b.zOut});
         int anchor = AddNode(b.anchor);
         terminal_.resize(nodes_.size(), false);
@@ -179,7 +140,7 @@ RoadGraph::RoadGraph() {
         edges_.push_back({in, anchor, 0});
         edges_.push_back({anchor, out, 0});
     }
-    for (const DeliveryPad& p : kPads) {
+    for (const DeliveryPad& p : Layout().pads) {
         int pad = AddNode(p.position);
         terminal_.resize(nodes_.size(), false);
         terminal_[size_t(pad)] = true;

@@ -1,7 +1,8 @@
 #pragma once
-// The workshop yard's fixed layout: roads, service lanes, bays, buildings, start points and
-// delivery pads, plus a planner over the road network. The scene is built from these numbers
-// and the level files are checked against them, so there is one source for both.
+// The workshop yard's layout: roads, service lanes, bays, buildings, start points and delivery
+// pads, plus a planner over the road network. The road grid and walls are fixed here; the rest
+// is read from content/levels/yard.json (yard_file.h). The scene is built from these numbers and
+// the level files are checked against them, so there is one source for both.
 //
 // Coordinates: x east, z north, metres, ground at y = 0. Yaw in degrees: 0 north, 90 east.
 // Traffic keeps to the right: a road's two lanes sit kLaneOffset either side of its centreline.
@@ -28,11 +29,14 @@ struct Rect {
     }
     Vec3 Center() const { return {(x0 + x1) * 0.5f, 0, (z0 + z1) * 0.5f}; }
     Vec3 Size() const { return {x1 - x0, 0, z1 - z0}; }
+    bool operator==(const Rect&) const = default;
 };
 
 // Ground a car may drive on. `margin` shrinks every area (keep a body's half width inside).
 std::span<const Rect> PavedAreas();
 bool IsPaved(const Vec3& p, float margin = 0);
+// The customer lot, laid in concrete (one of the paved areas).
+Rect CustomerLot();
 // Loose gravel aprons behind the buildings (not paved: the route never needs them).
 std::span<const Rect> GravelAreas();
 // Solid footprints: buildings, bay side walls, kerbed islands. Nothing is placed or driven there.
@@ -43,13 +47,13 @@ enum BayIndex { kPaint = 0, kWash = 1, kLift = 2, kOil = 3, kEngine = 4, kBayCou
 
 // A drive-through bay across one of the blocks.
 struct BayPlace {
-    const char* ringName;  // the trigger the player car reacts to
-    const char* label;     // sign over the entrance
-    float laneX;           // lane centreline
-    float zIn, zOut;       // where the lane leaves and joins the roads (on the road centrelines)
-    float yaw;             // direction of travel through the bay
-    Vec3 anchor;           // where the car is parked: the ring's centre
-    Rect building;         // outer walls (the lane runs through it)
+    std::string ringName;  // the trigger the player car reacts to
+    std::string label;     // sign over the entrance
+    float laneX = 0;       // lane centreline
+    float zIn = 0, zOut = 0;  // where the lane leaves and joins the roads (on the road centrelines)
+    float yaw = 0;         // direction of travel through the bay
+    Vec3 anchor{0, 0, 0};  // where the car is parked: the ring's centre
+    Rect building{0, 0, 0, 0};  // outer walls (the lane runs through it)
 };
 const BayPlace& Bay(int task);
 

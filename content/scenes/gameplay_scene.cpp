@@ -411,7 +411,7 @@ void BuildGround(GameObject* yardRoot) {
     MeshBatch paved, lot, lines, yellow, gravel;
     for (const y::Rect& r : y::PavedAreas()) {
         Vec3 ctr = r.Center(), size = r.Size();
-        const bool isLot = r.x0 == -70 && r.z0 == 5;
+        const bool isLot = r == y::CustomerLot();
         (isLot ? lot : paved).Box(ctr + Vec3(0, kSlab / 2, 0), {size.x, kSlab, size.z});
         slab(isLot ? "LotSlab" : "RoadSlab", isLot ? surfaces::kConcrete : surfaces::kAsphalt, r);
     }

@@ -15,6 +15,7 @@
 #include "content/cars/car_data.h"
 #include "content/files/content_files.h"
 #include "content/levels/level_loader.h"
+#include "content/levels/yard_file.h"
 #include "content/scenes/layout_loader.h"
 #include "content/tables/tables.h"
 #include "game/promo/more_games_document.h"
@@ -53,6 +54,11 @@ const std::vector<std::pair<std::string, Reader>>& Readers() {
              std::vector<std::string> errors;
              content::ads::ParseHouseCreatives(t, n, &errors);
              return Joined(errors);
+         }},
+        {"levels/yard.json",
+         [](const std::string& t, const std::string& n) {
+             std::string e;
+             return content::yard::ParseYard(t, n, &e) ? "" : e;
          }},
         {"tables/bonuses.json",
          [](const std::string& t, const std::string&) {

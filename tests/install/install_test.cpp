@@ -37,9 +37,11 @@ TEST(DesktopInstall, InstallsValidatesAndRunsFromAnotherFolder) {
     const fs::path share = prefix / "share";
     EXPECT_TRUE(fs::is_regular_file(share / "wrenchway/config/wrenchway.toml"));
     int levels = 0;
-    for (auto& e : fs::directory_iterator(share / "wrenchway/levels")) levels += e.path().extension() == ".json";
+    for (auto& e : fs::directory_iterator(share / "wrenchway/levels"))
+        levels += e.path().filename().string().rfind("mode", 0) == 0 && e.path().extension() == ".json";
     EXPECT_EQ(levels, 30);
-    EXPECT_TRUE(fs::is_regular_file(share / "wrenchway/tables/bonuses.json"));
+    for (const char* f : {"tables/bonuses.json", "levels/yard.json", "cars/cars.json", "ads/house_ads.json"})
+        EXPECT_TRUE(fs::is_regular_file(share / "wrenchway" / f)) << f;
     EXPECT_EQ(PngSize(share / "icons/hicolor/256x256/apps/org.wrenchway.game.png"), std::make_pair(256, 256));
     EXPECT_NE(ReadFile(share / "icons/hicolor/scalable/apps/org.wrenchway.game.svg").find("<svg"), std::string::npos);
 
@@ -66,6 +68,8 @@ TEST(DesktopInstall, InstallsValidatesAndRunsFromAnotherFolder) {
     const std::string log = ReadFile(dir / "game.log");
     ASSERT_EQ(rc, 0) << log;
     EXPECT_NE(log.find("game files from " + (share / "wrenchway").string()), std::string::npos) << log;
+    for (const char* loader : {"car catalogue:", "yard:", "house ads:", "level file"})
+        EXPECT_EQ(log.find(loader), std::string::npos) << log;  // each read its installed file
     const auto report = nlohmann::json::parse(ReadFile(elsewhere / "report.json"), nullptr, false);
     ASSERT_FALSE(report.is_discarded());
     EXPECT_EQ(report["scenes"], nlohmann::json::array({"Splash", "MainMenu"}));

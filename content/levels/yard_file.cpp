@@ -1,0 +1,96 @@
+#include "content/levels/yard_file.h"
+
+#include "content/files/content_files.h"
+#include "engine/core/log.h"
+
+namespace content::yard {
+
+extern const char kShippedYard[];
+
+namespace {
+using nlohmann::json;
+using files::Invalid;
+namespace r = files::json_read;
+
+constexpr float kFar = 1000.0f;
+
+float Num(const json& obj, const std::string& path, const char* key, float lo, float hi) {
+    return r::Number(r::Field(obj, path, key), r::Join(path, key), lo, hi);
+}
+Vec3 Ground(const json& v, const std::string& path) {
+    if (!v.is_array() || v.size() != 2) throw Invalid{path, "must be [x, z]"};
+    return {r::Number(v[0], r::Index(path, 0), -kFar, kFar), 0, r::Number(v[1], r::Index(path, 1), -kFar, kFar)};
+}
+Rect Area(const json& v, const std::string& path) {
+    if (!v.is_array() || v.size() != 4) throw Invalid{path, "must be [x0, z0, x1, z1]"};
+    float c[4];
+    for (size_t i = 0; i < 4; ++i) c[i] = r::Number(v[i], r::Index(path, i), -kFar, kFar);
+    if (c[0] >= c[2] || c[1] >= c[3]) throw Invalid{path, "must have x0 < x1 and z0 < z1"};
+    return {c[0], c[1], c[2], c[3]};
+}
+template <class T, class Read>
+std::vector<T> List(const json& doc, const char* key, size_t minSize, size_t maxSize, Read read) {
+    const json& list = r::Array(r::Field(doc, "", key), key, minSize, maxSize);
+    std::vector<T> out;
+    for (size_t i = 0; i < list.size(); ++i) out.push_back(read(list[i], r::Index(key, i)));
+    return out;
+}
+StartPlace Placed(const json& v, const std::string& path) {
+    r::Object(v, path, {"position", "yaw", "note"});
+    return {Ground(r::Field(v, path, "position"), r::Join(path, "position")), Num(v, path, "yaw", -360, 720)};
+}
+Rect Noted(const json& v, const std::string& path) {
+    r::Object(v, path, {"rect", "note"});
+    return Area(r::Field(v, path, "rect"), r::Join(path, "rect"));
+}
+BayPlace BayAt(const json& v, const std::string& path) {
+    r::Object(v, path, {"ring", "sign", "lane_x", "z_in", "z_out", "yaw", "anchor", "building"});
+    BayPlace b;
+    b.ringName = r::Text(r::Field(v, path, "ring"), r::Join(path, "ring"));
+    b.label = r::Text(r::Field(v, path, "sign"), r::Join(path, "sign"));
+    b.laneX = Num(v, path, "lane_x", -kFar, kFar);
+    b.zIn = Num(v, path, "z_in", -kFar, kFar);
+    b.zOut = Num(v, path, "z_out", -kFar, kFar);
+    b.yaw = Num(v, path, "yaw", -360, 720);
+    b.anchor = Ground(r::Field(v, path, "anchor"), r::Join(path, "anchor"));
+    b.building = Area(r::Field(v, path, "building"), r::Join(path, "building"));
+    if (b.ringName.empty()) throw Invalid{r::Join(path, "ring"), "must not be empty"};
+    return b;
+}
+}  // namespace
+
+std::optional<YardLayout> ParseYard(const std::string& text, const std::string& fileName, std::string* error) {
+    return files::ParseDocument<YardLayout>(text, fileName, error, [](const json& doc) {
+        r::Object(doc, "", {"bays", "starts", "delivery_pads", "lot_cars", "paved", "buildings", "gravel"});
+        YardLayout y;
+        y.bays = List<BayPlace>(doc, "bays", kBayCount, kBayCount, BayAt);
+        y.starts = List<StartPlace>(doc, "starts", 3, 3, Placed);
+        y.pads = List<DeliveryPad>(doc, "delivery_pads", 1, 100, [](const json& v, const std::string& p) {
+            r::Object(v, p, {"position", "access"});
+            return DeliveryPad{Ground(r::Field(v, p, "position"), r::Join(p, "position")),
+                               Ground(r::Field(v, p, "access"), r::Join(p, "access"))};
+        });
+        y.lotCars = List<StartPlace>(doc, "lot_cars", 0, 100, Placed);
+        y.paved = List<Rect>(doc, "paved", 1, 100, Noted);
+        y.buildings = List<Rect>(doc, "buildings", 0, 100, Noted);
+        y.gravel = List<Rect>(doc, "gravel", 0, 100, Noted);
+        return y;
+    });
+}
+
+const YardLayout& Layout() {
+    static const YardLayout layout = [] {
+        constexpr char kFile[] = "yard.json";
+        std::string error;
+        if (auto text = files::ReadContentFile(std::string("levels/") + kFile, &error))
+            if (auto y = ParseYard(*text, kFile, &error)) return *y;
+        engine::LogError("yard: {}; using the yard the game was built with", error);
+        std::string shippedError;
+        if (auto y = ParseYard(kShippedYard, kFile, &shippedError)) return *y;
+        engine::LogError("yard: the built-in copy is broken too: {}", shippedError);
+        return YardLayout{};
+    }();
+    return layout;
+}
+
+}  // namespace content::yard
