@@ -653,7 +653,7 @@ void BuildMainMenuScene() {
     PaintMenuPictures();
     World world = BuildWorld();
 
-    GameObject* canvas = CreateCanvas("MainMenuCanvas");
+    GameObject* canvas = engine::kit::AddCanvas("MainMenuCanvas");
     auto* menu = canvas->AddComponent<UIController>();
     auto* picker = canvas->AddComponent<LevelSelection>();
     // The task markers show what the mission will ask: the level files say it.

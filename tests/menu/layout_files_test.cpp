@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "content/files/content_files.h"
 #include "content/scenes/layout_loader.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/core/log.h"
@@ -39,6 +40,7 @@ class LayoutFiles : public MenuTest {
 protected:
     ~LayoutFiles() override {
         layouts::SetLayoutDirectory("");
+        content::files::SetContentDirectory("");
         layouts::LoadPalette();
         if (!scratch.empty()) fs::remove_all(scratch);
     }
@@ -140,11 +142,12 @@ TEST_F(LayoutFiles, EveryFileLoadsAndHoldsTheElementsTheCodeNeeds) {
     EXPECT_EQ(LayoutLines(log), std::vector<std::string>{});
 }
 
-// A designer moves a button and renames it in a copy of the game's files, and changes a colour
-// of the palette: the scene built from that copy shows all three, and the button still works.
+// A designer moves a button and renames it in a copy of the game's content folder, and changes a
+// colour of the palette: the scene built from that copy shows all three, and the button still works.
 TEST_F(LayoutFiles, AnEditedCopyShowsInTheRunningSceneWithoutARebuild) {
-    const fs::path copy = Scratch() / "layouts";
-    fs::copy(layouts::LayoutDirectory(), copy, fs::copy_options::recursive);
+    const fs::path content = Scratch() / "content";
+    fs::copy(content::files::ContentDirectory(), content, fs::copy_options::recursive);
+    const fs::path copy = content / "layouts";
     auto edit = [](const fs::path& file, const std::string& from, const std::string& to) {
         std::string text = Slurp(file);
         const size_t at = text.find(from);
@@ -153,7 +156,7 @@ TEST_F(LayoutFiles, AnEditedCopyShowsInTheRunningSceneWithoutARebuild) {
     };
     edit(copy / "main_menu.json", R"("text": "PLAY", "position": [0, -170])", R"("text": "START", "position": [120, -150])");
     edit(copy / "palette.json", R"("orange": [1.0, 0.56, 0.12, 1])", R"("orange": [0.5, 0.25, 1, 1])");
-    layouts::SetLayoutDirectory(copy.string());
+    content::files::SetContentDirectory(content.string());
 
     LoadMenu();
     GameObject* play = Obj("PlayButton");
