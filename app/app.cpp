@@ -31,6 +31,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
 #include "game/core/pref_keys.h"
+#include "game/menu/render_scale.h"
 #include "engine/ui/navigation.h"
 
 using namespace game;
@@ -207,6 +208,7 @@ int RunApp(int argc, char** argv) {
     }
     auto* renderer = eng.FindService<engine::Renderer>();
     if (renderer && !opt.screenshot.empty()) renderer->options().direct = false;  // keeps the last frame to read back
+    game::RenderScale::Apply(eng, game::RenderScale::Stored());
     StartDeepLinks(eng, opt, dataDir);
     content::RegisterGameScenes(eng);
     eng.LoadSceneNow(content::kSplashScene);

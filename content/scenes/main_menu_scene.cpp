@@ -572,6 +572,7 @@ void BuildSettings(GameObject* canvas, Screens& s) {
     options->sound_Img = ui.Get<Image>("SoundSwitch");
     options->tilt_Img = ui.Get<Image>("TiltBox");
     options->button_Img = ui.Get<Image>("ButtonsBox");
+    options->renderScale_Text = ui.Object("RenderScaleButton")->GetComponentInChildren<Text>(true);
     On(ui.Get<Button>("TiltBox"), options, [](OptionsUIController& o) { o.CheckBoxClicked("tilt"); });
     On(ui.Get<Button>("ButtonsBox"), options, [](OptionsUIController& o) { o.CheckBoxClicked("buttons"); });
     engine::Component* targets[] = {options};

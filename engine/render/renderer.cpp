@@ -86,10 +86,9 @@ Renderer::Impl::~Impl() {
     glDeleteBuffers(3, bufs);
     GLuint vaos[] = {emptyVao, particleVao, uiVao};
     glDeleteVertexArrays(3, vaos);
-    GLuint fbos[] = {fbo, shadowFbo};
-    glDeleteFramebuffers(2, fbos);
-    GLuint rbs[] = {colorRb, depthRb};
-    glDeleteRenderbuffers(2, rbs);
+    glDeleteFramebuffers(1, &shadowFbo);
+    frameTarget.Release();
+    scaledTarget.Release();
 }
 
 bool Renderer::Impl::Init(std::string& error, const RendererOptions& options) {
@@ -157,28 +156,35 @@ bool Renderer::Impl::Init(std::string& error, const RendererOptions& options) {
     return true;
 }
 
-void Renderer::Impl::EnsureTarget(int w, int h) {
-    if (w == targetW && h == targetH && fbo) return;
+void Renderer::Impl::Target::Ensure(int width, int height) {
+    if (width == w && height == h && fbo) return;
     if (!fbo) {
         glGenFramebuffers(1, &fbo);
-        glGenRenderbuffers(1, &colorRb);
-        glGenRenderbuffers(1, &depthRb);
+        glGenRenderbuffers(1, &color);
+        glGenRenderbuffers(1, &depth);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        LogError("the frame picture of {}x{} cannot be rendered to", w, h);
-    targetW = w;
-    targetH = h;
+        LogError("an off-screen picture of {}x{} cannot be rendered to", width, height);
+    w = width;
+    h = height;
+}
+
+void Renderer::Impl::Target::Release() {
+    glDeleteFramebuffers(1, &fbo);
+    GLuint rbs[] = {color, depth};
+    glDeleteRenderbuffers(2, rbs);
+    *this = {};
 }
 
 void Renderer::Impl::Present(int w, int h) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameTarget.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -224,8 +230,9 @@ void Renderer::OnRender() {
     // Straight into the window when the picture is shown: on a software rasterizer copying a
     // whole frame over costs as much as drawing it. Kept off screen when it is only kept.
     const bool direct = options_.present && options_.direct;
-    if (!direct) impl_->EnsureTarget(w, h);
-    impl_->drawTarget = direct ? 0 : impl_->fbo;
+    if (!direct) impl_->frameTarget.Ensure(w, h);
+    const GLuint frameFbo = direct ? 0 : impl_->frameTarget.fbo;
+    impl_->drawTarget = frameFbo;
     impl_->drawnW = w;
     impl_->drawnH = h;
     counters_ = {};
@@ -238,7 +245,19 @@ void Renderer::OnRender() {
 
     Camera* cam = Camera::main();
     counters_.cameraActive = cam != nullptr;
-    if (cam) {
+    const float scale = Clamp(options_.renderScale, 0.5f, 1.0f);
+    if (cam && scale < 1.0f) {
+        // The 3D view at fewer pixels, stretched over the frame; the interface stays sharp.
+        const int sw = std::max(1, int(std::lround(float(w) * scale))), sh = std::max(1, int(std::lround(float(h) * scale)));
+        impl_->scaledTarget.Ensure(sw, sh);
+        impl_->drawTarget = impl_->scaledTarget.fbo;
+        impl_->RenderScene(cam, sw, sh, counters_, options_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->scaledTarget.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo);
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        impl_->drawTarget = frameFbo;
+    } else if (cam) {
+        if (impl_->scaledTarget.fbo) impl_->scaledTarget.Release();
         impl_->RenderScene(cam, w, h, counters_, options_);
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, impl_->drawTarget);

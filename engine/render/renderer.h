@@ -1,7 +1,7 @@
 #pragma once
 // The rendering server: draws the active camera's view of the scene (meshes, sky, sun shadows,
-// local lights, fog, particles) and then every canvas, into an off-screen picture that is shown
-// in the window and kept for screenshots. Headless runs add no renderer: the components keep
+// local lights, fog, particles) and then every canvas, straight into the window, or into an
+// off-screen picture when a frame must be read back. Headless runs add no renderer: the components keep
 // their fields and nothing is drawn or simulated.
 #include <chrono>
 #include <memory>
@@ -20,6 +20,10 @@ struct RendererOptions {
     bool pumpEvents = true;  // drain the window's events at the start of each frame
     bool present = true;     // show each frame in the window (off: draw and keep it only)
     bool direct = true;      // while presenting, draw straight into the window (no picture copied over)
+    // Share of the window's pixels the 3D view is drawn at, 0.5 to 1; the picture is stretched
+    // to the window and the interface drawn over it at full size. Below 1 saves most of a frame
+    // on software OpenGL and weak GPUs.
+    float renderScale = 1.0f;
 };
 
 // Milliseconds per frame, each span from the start of the frame (input) until the picture is

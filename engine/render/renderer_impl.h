@@ -73,9 +73,16 @@ struct Renderer::Impl {
         uint8_t r, g, b, a;
     };
 
+    // An off-screen picture with a depth buffer.
+    struct Target {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int w = 0, h = 0;
+        void Ensure(int width, int height);
+        void Release();
+    };
+
     ~Impl();
     bool Init(std::string& error, const RendererOptions& options);
-    void EnsureTarget(int w, int h);
     void RenderScene(Camera* camera, int w, int h, RenderCounters& counters, const RendererOptions& options);
     void RenderUi(int w, int h, float pixelRatio, RenderCounters& counters);
     void Present(int w, int h);
@@ -104,9 +111,9 @@ struct Renderer::Impl {
 
     gl::Program lit, depth, sky, particle, ui;
     GLuint emptyVao = 0, instanceVbo = 0;
-    GLuint fbo = 0, colorRb = 0, depthRb = 0;
-    int targetW = 0, targetH = 0;
-    GLuint drawTarget = 0;   // this frame's framebuffer: the window's own (0) or fbo
+    Target frameTarget;   // the whole frame, when it is kept rather than shown
+    Target scaledTarget;  // the 3D view below full size, stretched onto the frame
+    GLuint drawTarget = 0;   // this frame's framebuffer: the window's own (0) or frameTarget
     int drawnW = 0, drawnH = 0;  // the last frame's size, wherever it went
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;

@@ -17,6 +17,7 @@ inline constexpr char TotalScore[] = "TotalScore";
 inline constexpr char Sound[] = "sound";                    // 0 = on, anything else off
 inline constexpr char Music[] = "music";                    // 0 = on, anything else off
 inline constexpr char VehicleControl[] = "VehicleControl";  // string: "tilt" or "buttons"
+inline constexpr char RenderScale[] = "RenderScale";        // float: share of the window's pixels the 3D view uses
 
 // Garage.
 inline constexpr char SelectedVehicle[] = "SelectedVehicle";

@@ -6,6 +6,7 @@
 #include "game/core/constants.h"
 #include "game/core/pref_keys.h"
 #include "game/core/sound_controller.h"
+#include "game/menu/render_scale.h"
 
 namespace game {
 
@@ -26,6 +27,7 @@ void OptionsUIController::setBtns() {
     Draw(music_Img, Constants::isMusicOn() ? btnOn_Img : btnOff_Img);
     if (!engine::Prefs::HasKey(PrefKeys::Sound)) Constants::setSound(0);
     Draw(sound_Img, Constants::isSoundOn() ? btnOn_Img : btnOff_Img);
+    if (renderScale_Text) renderScale_Text->text = RenderScale::Label(RenderScale::Stored());
 }
 
 void OptionsUIController::VehicleControlsUpdateUI() {
@@ -67,6 +69,14 @@ void OptionsUIController::CheckBoxClicked(const std::string& val) {
     Click();
 }
 
+void OptionsUIController::RenderScaleClicked() {
+    const float next = RenderScale::Next(RenderScale::Stored());
+    RenderScale::Store(next);
+    RenderScale::Apply(engine::Engine::Current(), next);
+    if (renderScale_Text) renderScale_Text->text = RenderScale::Label(next);
+    Click();
+}
+
 void OptionsUIController::BackPressed() {
     Click();
     engine::Resources::UnloadUnusedAssets();
@@ -78,6 +88,7 @@ void OptionsUIController::Click() {
 
 void OptionsUIController::RemapRefs(const engine::CloneMap& map) {
     map.Remap(music_Img);
+    map.Remap(renderScale_Text);
     map.Remap(sound_Img);
     map.Remap(soundController);
     map.Remap(tilt_Img);

@@ -186,6 +186,14 @@ TEST_F(MenuScene, FreeCashSettingsPolicyAndQuit) {
     ASSERT_TRUE(Click("ButtonsBox"));
     EXPECT_EQ(Prefs::GetInt(PrefKeys::Sound), 1);
     EXPECT_EQ(Constants::GetVehicleControl(), "buttons");
+    // Picture detail steps down and wraps back to full size; the button shows the kept step.
+    auto* detail = Obj("RenderScaleButton")->GetComponentInChildren<engine::Text>(true);
+    EXPECT_EQ(detail->text, "100%");
+    for (const char* step : {"85%", "70%", "50%", "100%", "85%"}) {
+        ASSERT_TRUE(Click("RenderScaleButton"));
+        EXPECT_EQ(detail->text, step);
+    }
+    EXPECT_FLOAT_EQ(Prefs::GetFloat(PrefKeys::RenderScale), 0.85f);
     ASSERT_TRUE(Click("SettingsBackButton"));
     EXPECT_FALSE(Active("SettingsPanel"));
 

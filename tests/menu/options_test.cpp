@@ -3,6 +3,7 @@
 #include "game/core/pref_keys.h"
 #include "game/menu/options_ui_controller.h"
 #include "game/menu/policy_ui.h"
+#include "game/menu/render_scale.h"
 #include "menu_fixture.h"
 
 using namespace game;
@@ -111,6 +112,18 @@ TEST_F(OptionsTest, WithoutASoundControllerSettingsAreStillStored) {
     EXPECT_EQ(Prefs::GetInt(PrefKeys::Music), 1);
     EXPECT_EQ(Prefs::GetInt(PrefKeys::Sound), 1);
     EXPECT_EQ(Constants::GetVehicleControl(), "buttons");
+}
+
+TEST_F(OptionsTest, AnOddStoredDetailReadsAsFullSize) {
+    EXPECT_FLOAT_EQ(RenderScale::Stored(), 1.0f);  // never chosen
+    struct Case {
+        float stored;
+        float read;
+    } cases[] = {{0.7f, 0.7f}, {0.5f, 0.5f}, {0.3f, 1.0f}, {2.0f, 1.0f}, {0.0f, 1.0f}, {-1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        Prefs::SetFloat(PrefKeys::RenderScale, c.stored);
+        EXPECT_FLOAT_EQ(RenderScale::Stored(), c.read) << c.stored;
+    }
 }
 
 // Nine accounts share seven pages; the addresses come from the build settings.

@@ -190,6 +190,16 @@ struct Fixture {
     void PushMouse(Uint32 type, Vec2 p) { render_test::PushMouse(*window, type, p); }
 };
 
+// An unlit red box in front of a camera that clears to black.
+GameObject* RedBoxOnBlack(GameObject*& camObj) {
+    camObj = CreateObject("Camera");
+    camObj->transform.localPosition = {0, 0, -5};
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color(0, 0, 0);
+    return MeshObject("Box", shapes::Box(), Material::Unlit("Red", Color(1, 0, 0)), {0, 0, 0});
+}
+
 using render_test::OutPath;
 
 }  // namespace
@@ -260,12 +270,8 @@ TEST(RenderWindow, EditedMeshesUploadAgainAndTheFrameFollowsTheWindowSize) {
     Fixture f;
     std::string error;
     ASSERT_TRUE(f.Open(error)) << error;
-    GameObject* camObj = CreateObject("Camera");
-    camObj->transform.localPosition = {0, 0, -5};
-    auto* cam = camObj->AddComponent<Camera>();
-    cam->clearFlags = CameraClearFlags::SolidColor;
-    cam->backgroundColor = Color(0, 0, 0);
-    GameObject* box = MeshObject("Box", shapes::Box(), Material::Unlit("Red", Color(1, 0, 0)), {0, 0, 0});
+    GameObject* camObj = nullptr;
+    GameObject* box = RedBoxOnBlack(camObj);
     f.Frames(2);
     int w = 0, h = 0;
     auto px = f.renderer->ReadPixels(w, h);
@@ -350,4 +356,42 @@ TEST(RenderWindow, AnUnusableVideoDriverIsReportedNotFatal) {
     else setenv("DISPLAY", display.c_str(), 1);
     if (driver.empty()) unsetenv("SDL_VIDEODRIVER");
     else setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+}
+
+TEST(RenderWindow, ARenderScaleBelowOneSoftensTheSceneButNotTheInterface) {
+    WW_REQUIRE_DISPLAY();
+    Fixture f;
+    std::string error;
+    ASSERT_TRUE(f.Open(error)) << error;
+    GameObject* camObj = nullptr;
+    GameObject* box = RedBoxOnBlack(camObj);
+    box->transform.SetEulerAngles({0, 0, 20});  // slanted edges fall between pixels
+    GameObject* canvasObj = CreateObject("Canvas");
+    canvasObj->AddComponent<Canvas>();
+    canvasObj->AddComponent<RectTransform>();
+    GameObject* picture = UiObject("Picture", canvasObj, {0, 1}, {90, -90}, {101, 101});
+    picture->transform.SetLocalEulerAngles({0, 0, 20});
+    picture->AddComponent<RawImage>()->texture = Texture::Create(4, 4, Color(0, 1, 0));
+
+    // Pixels between off and full: the scene's red, the interface's green.
+    auto partial = [&](int channel) {
+        int w = 0, h = 0, n = 0;
+        auto px = f.renderer->ReadPixels(w, h);
+        EXPECT_EQ(w, int(f.window->drawableSize().x));
+        for (size_t i = 0; i < px.size(); i += 4) n += px[i + size_t(channel)] > 40 && px[i + size_t(channel)] < 215;
+        return n;
+    };
+    struct Case {
+        float scale;
+        bool sceneSoft;
+    };
+    for (Case c : {Case{1.0f, false}, Case{0.5f, true}, Case{0.2f, true}, Case{1.0f, false}}) {
+        SCOPED_TRACE(c.scale);
+        f.renderer->options().renderScale = c.scale;
+        f.Frames(2);
+        const int red = partial(0), green = partial(1);
+        if (c.sceneSoft) EXPECT_GT(red, 100);
+        else EXPECT_LT(red, 10);
+        EXPECT_LT(green, 40);  // the interface stays sharp at every scale (a rotated edge may blend a few)
+    }
 }

@@ -1,0 +1,21 @@
+#pragma once
+// The picture-detail setting: the share of the window's pixels the 3D view is drawn at. The
+// player picks a step in the settings; it is kept in the preferences and applied at start.
+#include <string>
+
+namespace engine {
+class Engine;
+}
+
+namespace game::RenderScale {
+
+inline constexpr float kSteps[] = {1.0f, 0.85f, 0.7f, 0.5f};
+
+float Stored();                  // the kept step; full size when absent or not one of the steps
+void Store(float scale);
+float Next(float scale);         // the step after `scale`, back to full size after the last
+std::string Label(float scale);  // "85%"
+// Hands the scale to the game's renderer; nothing happens without one (headless runs).
+void Apply(engine::Engine& eng, float scale);
+
+}  // namespace game::RenderScale
