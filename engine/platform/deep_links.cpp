@@ -23,6 +23,10 @@ constexpr std::string_view kScheme = "wrenchway";
 constexpr size_t kMaxPending = 8;          // connections being read at once
 constexpr int kAcceptsPerFrame = 8;        // a flood is spread over frames, never a stall
 constexpr auto kReadTimeout = std::chrono::seconds(2);
+// An idle socket is looked at this often (wall time): a headless run makes thousands of frames a
+// second and a syscall each would cost more than the frame. A waiting hand-over stays queued in the
+// socket's backlog, and while connections come in the socket is looked at every frame.
+constexpr auto kIdlePoll = std::chrono::milliseconds(20);
 constexpr int kLogLinesPerSecond = 20;
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -294,7 +298,10 @@ void DeepLinkService::OnInput() {
         Deliver(link);
     }
     if (listenFd_ < 0) return;
-    Accept();
+    const auto now = std::chrono::steady_clock::now();
+    if (pending_.empty() && !busy_ && now - lastPoll_ < kIdlePoll) return;
+    lastPoll_ = now;
+    busy_ = Accept() || !pending_.empty();
     std::erase_if(pending_, [this](Pending& p) {
         if (!ReadPending(p)) return false;
         close(p.fd);
@@ -302,10 +309,12 @@ void DeepLinkService::OnInput() {
     });
 }
 
-void DeepLinkService::Accept() {
+bool DeepLinkService::Accept() {
+    bool any = false;
     for (int i = 0; i < kAcceptsPerFrame && pending_.size() < kMaxPending; ++i) {
         int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) return any;
+        any = true;
         ucred cred{};
         socklen_t len = sizeof cred;
         if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) {
@@ -315,6 +324,7 @@ void DeepLinkService::Accept() {
         }
         pending_.push_back({fd, {}, std::chrono::steady_clock::now()});
     }
+    return any;
 }
 
 bool DeepLinkService::ReadPending(Pending& p) {

@@ -84,7 +84,7 @@ private:
         std::string data;
         std::chrono::steady_clock::time_point since;
     };
-    void Accept();
+    bool Accept();  // true when a connection came in (more may be queued)
     bool ReadPending(Pending& p);  // true when the connection is finished
     void Deliver(const DeepLink& link);
     bool LogBudget();  // a flood of links is counted, not logged line by line
@@ -98,6 +98,8 @@ private:
     std::filesystem::path socketPath_;
     uint64_t socketInode_ = 0;
     std::vector<Pending> pending_;
+    std::chrono::steady_clock::time_point lastPoll_{};
+    bool busy_ = false;  // the last look found connections: look again next frame
 
     std::chrono::steady_clock::time_point logWindow_{};
     int logLines_ = 0;
