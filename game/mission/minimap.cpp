@@ -17,8 +17,10 @@ void Minimap::SetShown(bool on) { Prefs::SetInt(PrefKeys::Minimap, on ? 0 : 1); 
 
 Vec2 Minimap::OnMap(const Vec3& world) const {
     const RectTransform* m = map.get();
-    if (!m) return {0, 0};
-    const Vec2 size = m->rect().size();
+    return m ? OnMap(world, m->rect().size()) : Vec2(0, 0);
+}
+
+Vec2 Minimap::OnMap(const Vec3& world, Vec2 size) const {
     const float u = std::clamp((world.x - worldMin.x) / (worldMax.x - worldMin.x), 0.0f, 1.0f);
     const float v = std::clamp((world.z - worldMin.y) / (worldMax.y - worldMin.y), 0.0f, 1.0f);
     return {(u - 0.5f) * size.x, (v - 0.5f) * size.y};
@@ -37,9 +39,11 @@ void Minimap::LateUpdate() {
     if (GameObject* f = frame.get(); f && f->activeSelf() != shown) f->SetActive(shown);
     if (!shown) return;
 
+    // The picture's size is worked out from the canvas down: once per frame, not once per marker.
+    const Vec2 size = map.get() ? map->rect().size() : Vec2(0);
     auto* car = FindObjectOfType<PlayerController>();
     if (RectTransform* p = player.get()) {
-        Place(p, car ? OnMap(car->transform().position()) : Vec2(0), car != nullptr);
+        Place(p, car ? OnMap(car->transform().position(), size) : Vec2(0), car != nullptr);
         if (car) {
             const Vec3 f = car->transform().forward();
             // The marker points up at heading north (+z); interface rotations turn anticlockwise.
@@ -48,12 +52,12 @@ void Minimap::LateUpdate() {
     }
     GameObject* goal = car ? car->target.get() : nullptr;
     const bool hasGoal = goal && goal->activeInHierarchy();
-    Place(target.get(), hasGoal ? OnMap(goal->transform.position()) : Vec2(0), hasGoal);
+    Place(target.get(), hasGoal ? OnMap(goal->transform.position(), size) : Vec2(0), hasGoal);
 
     const std::vector<GameObject*> cars = Engine::Current().FindGameObjectsWithTag("TrafficVehicle");
     for (size_t i = 0; i < traffic.size(); ++i) {
         const bool on = i < cars.size();
-        Place(traffic[i].get(), on ? OnMap(cars[i]->transform.position()) : Vec2(0), on);
+        Place(traffic[i].get(), on ? OnMap(cars[i]->transform.position(), size) : Vec2(0), on);
     }
 }
 

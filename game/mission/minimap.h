@@ -29,6 +29,9 @@ public:
 
     // Where a world point falls on the picture, in its local units (centre 0, 0).
     engine::Vec2 OnMap(const engine::Vec3& world) const;
+
+private:
+    engine::Vec2 OnMap(const engine::Vec3& world, engine::Vec2 mapSize) const;
 };
 
 }  // namespace game
