@@ -32,20 +32,17 @@ void Put(std::string& out, T v) {
     out.append(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
+// Read straight into each clip's samples: no copy of the whole file is held on the way.
 struct Reader {
-    const std::string& in;
-    size_t at = 0;
+    std::ifstream& in;
+    uint64_t left;  // bytes of the file not read yet
     template <class T>
     bool Get(T& v) {
-        if (in.size() - at < sizeof v) return false;
-        std::memcpy(&v, in.data() + at, sizeof v);
-        at += sizeof v;
-        return true;
+        return Bytes(&v, sizeof v);
     }
-    bool Bytes(void* to, size_t n) {
-        if (in.size() - at < n) return false;
-        std::memcpy(to, in.data() + at, n);
-        at += n;
+    bool Bytes(void* to, uint64_t n) {
+        if (left < n || !in.read(static_cast<char*>(to), std::streamsize(n))) return false;
+        left -= n;
         return true;
     }
 };
@@ -53,12 +50,13 @@ struct Reader {
 // The bank from the file, or false when it is missing, damaged or not exactly the catalogue.
 bool ReadCache(const fs::path& file, engine::SoundBank& bank, std::string& why) {
     std::ifstream f(file, std::ios::binary);
-    if (!f) {
+    std::error_code ec;
+    const uint64_t size = f ? fs::file_size(file, ec) : 0;
+    if (!f || ec) {
         why = "no cache yet";
         return false;
     }
-    const std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    Reader r{data};
+    Reader r{f, size};
     char magic[8];
     uint32_t count = 0;
     if (!r.Bytes(magic, 8) || std::memcmp(magic, kMagic, 8) != 0 || !r.Get(count) || count != Catalogue().size()) {
@@ -70,13 +68,15 @@ bool ReadCache(const fs::path& file, engine::SoundBank& bank, std::string& why) 
         uint64_t n = 0;
         if (!r.Get(nameLen) || nameLen > 64) break;
         std::string name(nameLen, '\0');
-        if (!r.Bytes(name.data(), nameLen) || !r.Get(rate) || !r.Get(channels) || !r.Get(n) || n > kMaxSamples) break;
+        if (!r.Bytes(name.data(), nameLen) || !r.Get(rate) || !r.Get(channels) || !r.Get(n) || n > kMaxSamples ||
+            n * sizeof(int16_t) > r.left)
+            break;
         std::vector<int16_t> pcm(n);
         if (!r.Bytes(pcm.data(), n * sizeof(int16_t))) break;
         bank.Add(engine::AudioClip::FromPcm(std::move(name), std::move(pcm), int(rate), int(channels)));
     }
     for (const ClipInfo& c : Catalogue())
-        if (!bank.Has(c.name) || r.at != data.size()) {
+        if (!bank.Has(c.name) || r.left != 0) {
             why = "damaged or incomplete";
             return false;
         }
