@@ -15,6 +15,7 @@
 #include "content/scenes/minimap_hud.h"
 #include "content/scenes/result_panels.h"
 #include "content/scenes/scene_registry.h"
+#include "content/sounds/sound_bank.h"
 #include "engine/motion/path_mover.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
@@ -713,6 +714,7 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
 }  // namespace
 
 void BuildGamePlayScene() {
+    sounds::PrepareMissionSounds();
     CreateSoundControllerObject();
     GameObject* yardRoot = CreateObject("Yard");
 

@@ -8,7 +8,7 @@
 namespace content::sounds {
 namespace {
 
-constexpr int kRate = 22050;
+constexpr int kRate = kMusicRate;
 constexpr float kMusicPeak = 0.75f;  // music sits a little under the effects and voices
 
 struct Note {
@@ -412,9 +412,16 @@ Wave GameOver() {
 
 }  // namespace
 
+std::vector<int16_t> MakeMusic(std::string_view name) {
+    if (name == kMenuMusic) return engine::AudioClip::ToPcm(MenuMusic().samples);
+    if (name == kIngameMusic) return engine::AudioClip::ToPcm(IngameMusic().samples);
+    return {};
+}
+
 void AddMusic(engine::SoundBank& bank) {
-    Put(bank, kMenuMusic, MenuMusic());
-    Put(bank, kIngameMusic, IngameMusic());
+    // The two loops are the bulk of the synthesis: made after the rest, when first needed.
+    for (const char* loop : {kMenuMusic, kIngameMusic})
+        bank.Add(engine::AudioClip::Later(loop, [loop] { return MakeMusic(loop); }, kMusicRate, kMusicChannels));
     Put(bank, kLevelComplete, LevelComplete());
     Put(bank, kGameOver, GameOver());
 }

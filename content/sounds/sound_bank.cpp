@@ -20,6 +20,8 @@ std::span<const ClipInfo> Catalogue() {
     return clips;
 }
 
+bool MadeWhenNeeded(std::string_view name) { return name == kMenuMusic || name == kIngameMusic; }
+
 engine::SoundBank BuildSoundBank() {
     engine::SoundBank bank;
     AddMusic(bank);

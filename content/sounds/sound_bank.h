@@ -59,7 +59,10 @@ std::filesystem::path SoundCacheFile();  // empty when neither XDG_CACHE_HOME no
 
 // Starts reading or synthesizing the process's bank on a worker thread; call early at start-up.
 void StartLoadingBank();
-// The process's bank (waits for the worker if it is still busy), kept for the whole run.
+// The process's bank (waits for the worker if it is still busy), kept for the whole run. Its music
+// loops may still be in the making: a clip that is not ready yet waits for its samples when played.
 const engine::SoundBank& Bank();
+// A mission is loading: its music loop is made (or read) on a worker from now on.
+void PrepareMissionSounds();
 
 }  // namespace content::sounds

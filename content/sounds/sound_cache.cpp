@@ -10,8 +10,10 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "content/sounds/sound_bank.h"
+#include "content/sounds/sound_parts.h"
 #include "engine/core/log.h"
 
 #ifndef WW_SYNTH_VERSION
@@ -71,6 +73,23 @@ bool ReadCache(const fs::path& file, engine::SoundBank& bank, std::string& why) 
         if (!r.Bytes(name.data(), nameLen) || !r.Get(rate) || !r.Get(channels) || !r.Get(n) || n > kMaxSamples ||
             n * sizeof(int16_t) > r.left)
             break;
+        if (MadeWhenNeeded(name)) {
+            // Read when first needed; should the file have changed by then, made again instead.
+            const uint64_t at = size - r.left;
+            if (!f.seekg(std::streamoff(n * sizeof(int16_t)), std::ios::cur)) break;
+            r.left -= n * sizeof(int16_t);
+            bank.Add(engine::AudioClip::Later(
+                name,
+                [file, at, n, name] {
+                    std::vector<int16_t> pcm(n);
+                    std::ifstream in(file, std::ios::binary);
+                    if (in.seekg(std::streamoff(at)) && in.read(reinterpret_cast<char*>(pcm.data()), std::streamsize(n * sizeof(int16_t))))
+                        return pcm;
+                    return MakeMusic(name);
+                },
+                int(rate), int(channels)));
+            continue;
+        }
         std::vector<int16_t> pcm(n);
         if (!r.Bytes(pcm.data(), n * sizeof(int16_t))) break;
         bank.Add(engine::AudioClip::FromPcm(std::move(name), std::move(pcm), int(rate), int(channels)));
@@ -127,6 +146,7 @@ bool WriteCache(const fs::path& file, const engine::SoundBank& bank, std::string
 
 struct Loaded {
     engine::SoundBank bank;
+    bool synthesized = false;        // nothing usable was on disk: write the file once all is made
     std::vector<std::string> notes;  // logged by the main thread: the log is not shared across threads
 };
 
@@ -139,16 +159,42 @@ Loaded LoadOrBuild(const fs::path& file) {
     }
     if (!file.empty() && why != "no cache yet") out.notes.push_back("sound cache " + file.string() + " " + why + "; synthesizing");
     out.bank = BuildSoundBank();
-    if (!file.empty() && !WriteCache(file, out.bank, why))
-        out.notes.push_back("sound cache not written (" + why + ")");
+    out.synthesized = true;
     return out;
 }
 
-std::shared_future<Loaded>& Pending() {
-    static std::shared_future<Loaded> f;
-    return f;
+// On a worker: a failure here is left for the player's own request to meet (and report) again.
+void Prepare(const engine::SoundBank& bank, const char* name) {
+    try {
+        if (bank.Has(name)) bank.Get(name)->Prepare();
+    } catch (...) {
+    }
 }
-std::once_flag g_started;
+
+// The process's bank and the workers that fill it. The bank is handed out before its music loops
+// are made; the workers are joined at exit, before the bank goes.
+struct Loader {
+    std::promise<Loaded> promise;
+    std::shared_future<Loaded> bank = promise.get_future().share();
+    std::thread worker, mission;
+    std::once_flag started, missionStarted, logged;
+    std::mutex notesMutex;
+    std::vector<std::string> lateNotes;  // from the workers after the bank was handed out
+
+    ~Loader() {
+        if (worker.joinable()) worker.join();
+        if (mission.joinable()) mission.join();
+    }
+    void Note(std::string n) {
+        std::lock_guard lock(notesMutex);
+        lateNotes.push_back(std::move(n));
+    }
+};
+
+Loader& TheLoader() {
+    static Loader loader;
+    return loader;
+}
 
 }  // namespace
 
@@ -165,23 +211,58 @@ fs::path SoundCacheFile() {
 engine::SoundBank LoadOrBuildSoundBank(const fs::path& cacheFile) {
     Loaded l = LoadOrBuild(cacheFile);
     for (const std::string& n : l.notes) engine::LogInfo("{}", n);
+    if (l.synthesized && !cacheFile.empty()) {
+        std::string why;
+        if (!WriteCache(cacheFile, l.bank, why)) engine::LogInfo("sound cache not written ({})", why);
+    }
     return std::move(l.bank);
 }
 
 void StartLoadingBank() {
-    std::call_once(g_started, [] {
-        Pending() = std::async(std::launch::async, [file = SoundCacheFile()] { return LoadOrBuild(file); }).share();
+    Loader& l = TheLoader();
+    std::call_once(l.started, [&l] {
+        l.worker = std::thread([&l, file = SoundCacheFile()] {
+            Loaded loaded;
+            try {
+                loaded = LoadOrBuild(file);
+            } catch (...) {
+                l.promise.set_exception(std::current_exception());  // Bank() rethrows it on the main thread
+                return;
+            }
+            const bool write = loaded.synthesized && !file.empty();
+            l.promise.set_value(std::move(loaded));
+            // Music last: the menu's loop now; the in-game loop waits for a mission, unless the
+            // file has to be written, which needs every clip.
+            const engine::SoundBank& bank = l.bank.get().bank;
+            Prepare(bank, kMenuMusic);
+            if (!write) return;
+            Prepare(bank, kIngameMusic);
+            std::string why;
+            if (!WriteCache(file, bank, why)) l.Note("sound cache not written (" + why + ")");
+        });
+    });
+}
+
+void PrepareMissionSounds() {
+    Loader& l = TheLoader();
+    StartLoadingBank();
+    std::call_once(l.missionStarted, [&l] {
+        l.mission = std::thread([&l] { Prepare(l.bank.get().bank, kIngameMusic); });
     });
 }
 
 const engine::SoundBank& Bank() {
+    Loader& l = TheLoader();
     StartLoadingBank();
-    static const bool logged = [] {
-        for (const std::string& n : Pending().get().notes) engine::LogInfo("{}", n);
-        return true;
-    }();
-    (void)logged;
-    return Pending().get().bank;
+    const Loaded& loaded = l.bank.get();
+    std::call_once(l.logged, [&] {
+        for (const std::string& n : loaded.notes) engine::LogInfo("{}", n);
+    });
+    if (std::unique_lock lock(l.notesMutex, std::try_to_lock); lock && !l.lateNotes.empty()) {
+        for (const std::string& n : l.lateNotes) engine::LogInfo("{}", n);
+        l.lateNotes.clear();
+    }
+    return loaded.bank;
 }
 
 }  // namespace content::sounds

@@ -1,6 +1,8 @@
 #pragma once
 // Shared by the files that synthesize the bank; not part of the public interface.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "content/sounds/sound_bank.h"
 #include "content/sounds/synth.h"
@@ -20,6 +22,10 @@ inline void Master(std::vector<float>& s, float peak) {
 }
 
 void AddMusic(engine::SoundBank& bank);
+// The music loops (kMenuMusic, kIngameMusic) are made when first needed, in this format.
+inline constexpr int kMusicRate = 22050, kMusicChannels = 2;
+bool MadeWhenNeeded(std::string_view name);
+std::vector<int16_t> MakeMusic(std::string_view name);  // empty for another name
 void AddVoices(engine::SoundBank& bank);
 void AddEffects(engine::SoundBank& bank);
 void AddVehicle(engine::SoundBank& bank);

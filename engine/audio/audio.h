@@ -2,10 +2,12 @@
 // Audio: clips, sources and the listener as components, and the audio server that
 // plays them through OpenAL, a software mixer writing a WAV file, or nothing at all
 // (headless: state and a log only, for tests and --headless runs).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,24 +27,42 @@ public:
                                              int sampleRate, int channels = 1);
     static std::shared_ptr<AudioClip> FromPcm(std::string name, std::vector<int16_t> pcm, int sampleRate,
                                               int channels = 1);
+    // A clip whose samples are made when first needed: `make` runs once, on whichever thread asks
+    // first (Prepare on a worker, or a player that cannot wait any longer); others asking meanwhile
+    // wait for it. Long music is made this way, so the rest of the bank is ready without it.
+    using PcmMaker = std::function<std::vector<int16_t>()>;
+    static std::shared_ptr<AudioClip> Later(std::string name, PcmMaker make, int sampleRate, int channels = 1);
     static int16_t ToPcm(float sample);
+    static std::vector<int16_t> ToPcm(const std::vector<float>& samples);
     static constexpr float kPcmScale = 1.0f / 32767.0f;
 
     const std::string& name() const { return name_; }
     int sampleRate() const { return sampleRate_; }
     int channels() const { return channels_; }
-    const std::vector<int16_t>& pcm() const { return pcm_; }
+    // The samples (waiting for a clip made later until they are there).
+    const std::vector<int16_t>& pcm() const {
+        if (!ready_.load(std::memory_order_acquire)) Make();
+        return pcm_;
+    }
+    bool ready() const { return ready_.load(std::memory_order_acquire); }
+    void Prepare() const { pcm(); }       // makes the samples now, on this thread
     std::vector<float> samples() const;  // a float copy, for analysis
-    int64_t frames() const { return channels_ > 0 ? int64_t(pcm_.size()) / channels_ : 0; }
+    int64_t frames() const { return channels_ > 0 ? int64_t(pcm().size()) / channels_ : 0; }
     float length() const { return sampleRate_ > 0 ? float(double(frames()) / sampleRate_) : 0.0f; }
 
     AudioClip(std::string name, std::vector<int16_t> pcm, int sampleRate, int channels);
+    AudioClip(std::string name, PcmMaker make, int sampleRate, int channels);
 
 private:
+    void Make() const;
+
     std::string name_;
-    std::vector<int16_t> pcm_;
+    mutable std::vector<int16_t> pcm_;
     int sampleRate_;
     int channels_;
+    mutable PcmMaker make_;
+    mutable std::once_flag made_;
+    mutable std::atomic<bool> ready_{false};
 };
 using AudioClipPtr = std::shared_ptr<AudioClip>;
 

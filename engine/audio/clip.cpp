@@ -9,7 +9,25 @@
 namespace engine {
 
 AudioClip::AudioClip(std::string name, std::vector<int16_t> pcm, int sampleRate, int channels)
-    : name_(std::move(name)), pcm_(std::move(pcm)), sampleRate_(sampleRate), channels_(channels) {}
+    : name_(std::move(name)), pcm_(std::move(pcm)), sampleRate_(sampleRate), channels_(channels), ready_(true) {}
+
+AudioClip::AudioClip(std::string name, PcmMaker make, int sampleRate, int channels)
+    : name_(std::move(name)), sampleRate_(sampleRate), channels_(channels), make_(std::move(make)) {}
+
+std::shared_ptr<AudioClip> AudioClip::Later(std::string name, PcmMaker make, int sampleRate, int channels) {
+    if (sampleRate <= 0 || (channels != 1 && channels != 2) || !make) return FromPcm(std::move(name), {}, sampleRate, channels);
+    return std::make_shared<AudioClip>(std::move(name), std::move(make), sampleRate, channels);
+}
+
+void AudioClip::Make() const {
+    std::call_once(made_, [this] {
+        std::vector<int16_t> pcm = make_();
+        pcm.resize(pcm.size() - pcm.size() % size_t(channels_));  // as FromPcm: whole frames only
+        pcm_ = std::move(pcm);
+        make_ = nullptr;
+        ready_.store(true, std::memory_order_release);
+    });
+}
 
 int16_t AudioClip::ToPcm(float s) {
     if (!std::isfinite(s)) return 0;
@@ -28,16 +46,21 @@ std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, std::vector<int1
     return std::make_shared<AudioClip>(std::move(name), std::move(pcm), sampleRate, channels);
 }
 
-std::shared_ptr<AudioClip> AudioClip::Create(std::string name, const std::vector<float>& samples, int sampleRate,
-                                             int channels) {
+std::vector<int16_t> AudioClip::ToPcm(const std::vector<float>& samples) {
     std::vector<int16_t> pcm(samples.size());
     for (size_t i = 0; i < samples.size(); ++i) pcm[i] = ToPcm(samples[i]);
-    return FromPcm(std::move(name), std::move(pcm), sampleRate, channels);
+    return pcm;
+}
+
+std::shared_ptr<AudioClip> AudioClip::Create(std::string name, const std::vector<float>& samples, int sampleRate,
+                                             int channels) {
+    return FromPcm(std::move(name), ToPcm(samples), sampleRate, channels);
 }
 
 std::vector<float> AudioClip::samples() const {
-    std::vector<float> out(pcm_.size());
-    for (size_t i = 0; i < pcm_.size(); ++i) out[i] = float(pcm_[i]) * kPcmScale;
+    const std::vector<int16_t>& pcm = this->pcm();
+    std::vector<float> out(pcm.size());
+    for (size_t i = 0; i < pcm.size(); ++i) out[i] = float(pcm[i]) * kPcmScale;
     return out;
 }
 

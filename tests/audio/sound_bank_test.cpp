@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include <unistd.h>
 
@@ -139,5 +142,47 @@ TEST(SoundBank, CacheRoundTripsExactlyAndADamagedFileIsRebuilt) {
         EXPECT_TRUE(cap.Contains("damaged"));
     }
     EXPECT_TRUE(same(LoadOrBuildSoundBank(file)));  // written again, whole
+    std::filesystem::remove_all(dir);
+}
+
+// A clip made later is made once, by whichever thread asks first; the others wait for it and get
+// the same samples, so a player starting it before the worker is done simply waits.
+TEST(AudioClip, MadeLaterOnceWhoeverAsksAndTheOthersWait) {
+    std::atomic<int> makes{0};
+    auto clip = engine::AudioClip::Later(
+        "slow",
+        [&] {
+            ++makes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return std::vector<int16_t>(22050 * 2 + 1, 7);  // a stray half frame is dropped
+        },
+        22050, 2);
+    EXPECT_FALSE(clip->ready());
+    std::thread worker([&] { clip->Prepare(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FLOAT_EQ(clip->length(), 1.0f);  // waits for the worker
+    worker.join();
+    EXPECT_TRUE(clip->ready());
+    EXPECT_EQ(makes.load(), 1);
+    EXPECT_EQ(clip->pcm().size(), size_t(22050 * 2));
+}
+
+// The music loops are left to be made when first needed; what they become is what the whole bank
+// made at once holds, whether synthesized or read from the cache.
+TEST(SoundBank, MusicLoopsAreMadeWhenFirstNeeded) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ww-sound-later-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const std::filesystem::path file = dir / "sound_bank-test.bin";
+    for (int pass = 0; pass < 2; ++pass) {  // synthesized and written, then read back
+        engine::SoundBank bank = LoadOrBuildSoundBank(file);
+        for (const char* name : {kIngameMusic, kMenuMusic}) {
+            auto clip = bank.Get(name);
+            ASSERT_TRUE(clip);
+            if (pass == 1) {
+                EXPECT_FALSE(clip->ready()) << name;
+            }
+            EXPECT_EQ(clip->pcm(), Bank().Get(name)->pcm()) << name;
+        }
+    }
     std::filesystem::remove_all(dir);
 }
