@@ -147,13 +147,19 @@ Frame CanvasFrame(const Canvas* root) {
 
 // A child's frame from its parent's.
 Frame ChildFrame(const Frame& parentFrame, const GameObject& obj) {
-    Frame pf = parentFrame;
-    if (const RectTransform* rt = obj.GetComponent<RectTransform>(); rt && rt->ignoreSafeArea)
-        pf = AreaFrame(pf.canvas ? *pf.canvas : DefaultCanvas(), pf.canvas, WholeScreen());
+    // Every object of every canvas comes through here for each hit test: one lookup, no copy.
+    const RectTransform* rt = obj.GetComponent<RectTransform>();
+    Frame whole;
+    const Frame* parent = &parentFrame;
+    if (rt && rt->ignoreSafeArea) {
+        whole = AreaFrame(parentFrame.canvas ? *parentFrame.canvas : DefaultCanvas(), parentFrame.canvas, WholeScreen());
+        parent = &whole;
+    }
+    const Frame& pf = *parent;
     Frame f;
     f.canvas = pf.canvas;
     const Transform& t = obj.transform;
-    if (const RectTransform* rt = obj.GetComponent<RectTransform>()) {
+    if (rt) {
         Vec2 aMin = pf.rect.min() + rt->anchorMin * pf.rect.size();
         Vec2 aMax = pf.rect.min() + rt->anchorMax * pf.rect.size();
         Vec2 size = (aMax - aMin) + rt->sizeDelta;
