@@ -1,10 +1,11 @@
 #pragma once
 // The engine log: plain lines to stderr and to an optional file; tests can capture them.
-#include <fmt/format.h>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/format.h"
 
 namespace engine {
 

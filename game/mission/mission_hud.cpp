@@ -1,6 +1,5 @@
 #include "game/mission/mission_hud.h"
 
-#include <fmt/format.h>
 
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
@@ -36,7 +35,7 @@ UIManager::UIManager()
 
 std::string UIManager::FormatTimer(float seconds) {
     long long whole = seconds > 0 ? static_cast<long long>(seconds) : 0;
-    return fmt::format("{:02}h:{:02}m:{:02}s", whole / 3600, (whole % 3600) / 60, whole % 60);
+    return engine::Format("{:02}h:{:02}m:{:02}s", whole / 3600, (whole % 3600) / 60, whole % 60);
 }
 
 void UIManager::Awake() {

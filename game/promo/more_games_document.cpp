@@ -1,36 +1,33 @@
 #include "game/promo/more_games_document.h"
 
-#include <fmt/format.h>
-
-#include <pugixml.hpp>
-
-#include "game/services/remote_xml.h"
+#include "engine/core/format.h"
+#include "engine/platform/xml.h"
 
 namespace game {
 
 CatalogueReading ReadGamesCatalogue(std::string_view body) {
     CatalogueReading out;
-    pugi::xml_document doc;
-    out.problem = LoadRemoteXml(doc, body);
+    engine::XmlDocument doc;
+    out.problem = doc.Load(body);
     if (!out.problem.empty()) return out;
-    pugi::xpath_node_set games = doc.select_nodes("/MoreGames/Android/Game");
+    std::vector<engine::XmlNode> games = doc.Select("/MoreGames/Android/Game");
     out.count = int(games.size());
     if (games.empty()) {
-        out.problem = fmt::format("root <{}> holds no MoreGames/Android/Game", doc.document_element().name());
+        out.problem = engine::Format("root <{}> holds no MoreGames/Android/Game", doc.Root().Name());
         return out;
     }
-    for (const pugi::xpath_node& n : games) {
+    for (const engine::XmlNode& n : games) {
         CatalogueGame g;
         std::string* values[] = {&g.PlayStoreLink, &g.Thumb, &g.Large, &g.Title};
         const char* names[] = {"PlayStoreLink", "Thumb", "Large", "Title"};
         for (int f = 0; f < 4; ++f) {
-            pugi::xml_node child = n.node().child(names[f]);
+            engine::XmlNode child = n.Child(names[f]);
             if (!child) {
-                out.problem = fmt::format("game {} has no {}; reading stops there", out.games.size() + 1, names[f]);
+                out.problem = engine::Format("game {} has no {}; reading stops there", out.games.size() + 1, names[f]);
                 out.games.push_back(std::move(g));
                 return out;
             }
-            *values[f] = TextContent(child);
+            *values[f] = child.Text();
             g.fields = f + 1;
         }
         out.games.push_back(std::move(g));
@@ -40,35 +37,35 @@ CatalogueReading ReadGamesCatalogue(std::string_view body) {
 
 MoreGamesReading ReadMoreGames(std::string_view body, std::string_view ownIdentifier) {
     MoreGamesReading out;
-    pugi::xml_document doc;
-    out.problem = LoadRemoteXml(doc, body);
+    engine::XmlDocument doc;
+    out.problem = doc.Load(body);
     if (!out.problem.empty()) return out;
-    pugi::xpath_node_set games = doc.select_nodes("/MoreGames/Game");
+    std::vector<engine::XmlNode> games = doc.Select("/MoreGames/Game");
     out.elementLength = int(games.size());
-    out.bundleIdCount = int(doc.select_nodes("//bundleid").size());
+    out.bundleIdCount = int(doc.Select("//bundleid").size());
     if (games.empty()) {
-        out.problem = fmt::format("root <{}> holds no MoreGames/Game", doc.document_element().name());
+        out.problem = engine::Format("root <{}> holds no MoreGames/Game", doc.Root().Name());
         return out;
     }
     int position = 0;
-    for (const pugi::xpath_node& n : games) {
+    for (const engine::XmlNode& n : games) {
         ++position;
         MoreGame g;
         std::string* values[] = {&g.bundleid, &g.GameIcon, &g.PlayStoreLink, &g.GameName};
         const char* names[] = {"bundleid", "GameIcon", "PlayStoreLink", "GameName"};
         for (int f = 0; f < 4; ++f) {
-            pugi::xml_node child = n.node().child(names[f]);
+            engine::XmlNode child = n.Child(names[f]);
             if (!child) {
-                out.problem = fmt::format("game {} has no {}; reading stops there", position, names[f]);
+                out.problem = engine::Format("game {} has no {}; reading stops there", position, names[f]);
                 return out;
             }
-            *values[f] = TextContent(child);
+            *values[f] = child.Text();
             if (f == 0 && g.bundleid == ownIdentifier) break;  // this app: not listed
         }
         if (g.bundleid == ownIdentifier) continue;
-        if (pugi::xml_node shot = n.node().child("GameScreenshot")) g.GameScreenshot = TextContent(shot);
-        if (pugi::xml_node rating = n.node().child("Rating")) {
-            g.Rating = TextContent(rating);
+        if (engine::XmlNode shot = n.Child("GameScreenshot")) g.GameScreenshot = shot.Text();
+        if (engine::XmlNode rating = n.Child("Rating")) {
+            g.Rating = rating.Text();
             g.hasRating = true;
         }
         out.games.push_back(std::move(g));

@@ -1,11 +1,12 @@
 #include "game/services/load_xml.h"
 
-#include <pugixml.hpp>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/net/web.h"
 #include "engine/platform/build_settings.h"
+#include "engine/platform/xml.h"
 #include "engine/prefs/prefs.h"
 #include "game/core/pref_keys.h"
 #include "game/services/remote_xml.h"
@@ -39,25 +40,25 @@ constexpr Child kSettings[] = {
 
 // False when an element lacks a child: the reading of the whole document ends there.
 template <size_t N>
-bool Process(const pugi::xpath_node_set& nodes, const char* group, const Child (&children)[N], AdsDataReading& out) {
-    for (const pugi::xpath_node& n : nodes) {
+bool Process(const std::vector<engine::XmlNode>& nodes, const char* group, const Child (&children)[N], AdsDataReading& out) {
+    for (const engine::XmlNode& n : nodes) {
         for (const Child& c : children) {
-            pugi::xml_node child = n.node().child(c.element);
+            engine::XmlNode child = n.Child(c.element);
             if (!child) {
-                out.problem = fmt::format("an {} element has no {}; nothing after it is stored", group, c.element);
+                out.problem = engine::Format("an {} element has no {}; nothing after it is stored", group, c.element);
                 return false;
             }
-            std::string value = TextContent(child);
+            std::string value = child.Text();
             out.values.push_back({c.key, c.logPrefix + value, std::move(value)});
         }
     }
     return true;
 }
 
-bool ProcessIDS(const pugi::xpath_node_set& nodes, AdsDataReading& out) {
+bool ProcessIDS(const std::vector<engine::XmlNode>& nodes, AdsDataReading& out) {
     return Process(nodes, "AdID_Android", kIds, out);
 }
-bool ProcessAdsSettings(const pugi::xpath_node_set& nodes, AdsDataReading& out) {
+bool ProcessAdsSettings(const std::vector<engine::XmlNode>& nodes, AdsDataReading& out) {
     return Process(nodes, "AdSettings", kSettings, out);
 }
 
@@ -65,14 +66,14 @@ bool ProcessAdsSettings(const pugi::xpath_node_set& nodes, AdsDataReading& out) 
 
 AdsDataReading ReadAdsData(std::string_view body) {
     AdsDataReading out;
-    pugi::xml_document doc;
-    out.problem = LoadRemoteXml(doc, body);
+    engine::XmlDocument doc;
+    out.problem = doc.Load(body);
     if (!out.problem.empty()) return out;
-    pugi::xpath_node_set ids = doc.select_nodes("/AdsData/AdID_Android");
-    pugi::xpath_node_set settings = doc.select_nodes("/AdsData/AdSettings");
+    std::vector<engine::XmlNode> ids = doc.Select("/AdsData/AdID_Android");
+    std::vector<engine::XmlNode> settings = doc.Select("/AdsData/AdSettings");
     if (ids.empty() && settings.empty()) {
-        out.problem = fmt::format("root <{}> holds no AdID_Android or AdSettings under AdsData",
-                                  doc.document_element().name());
+        out.problem = engine::Format("root <{}> holds no AdID_Android or AdSettings under AdsData",
+                                  doc.Root().Name());
         return out;
     }
     if (ProcessIDS(ids, out)) ProcessAdsSettings(settings, out);
