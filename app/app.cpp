@@ -276,7 +276,7 @@ int RunApp(int argc, char** argv) {
         result.extra["fps"] = renderer->frameTimes().FrameSummary().fps;
         // What a player could press on the last frame, for testers: covered or cut-off controls show.
         nlohmann::json controls = nlohmann::json::array();
-        for (const engine::ControlView& c : engine::UsableControls(engine::UIEventSystem::Of(eng)))
+        for (const engine::ControlView& c : engine::UsableControls((*eng.FindService<engine::UIEventSystem>())))
             controls.push_back({{"name", c.name}, {"path", c.path},
                                 {"rect", {c.rect.x, c.rect.y, c.rect.width, c.rect.height}},
                                 {"on_screen", c.onScreen}, {"reachable", c.reachable}});

@@ -175,7 +175,7 @@ struct Autopilot::Driver {
         car = manager ? manager->PlayerCar() : nullptr;
         control = car ? car->GetComponent<VehicleControl>() : nullptr;
         body = car ? car->GetComponent<Rigidbody>() : nullptr;
-        if (auto* svc = InputService::Current()) input = dynamic_cast<ScriptedInput*>(&svc->backend());
+        if (auto* svc = FindService<InputService>()) input = svc->scripted();
         const int mode = UIControllerState::SelectedMissionMode, lvl = UIControllerState::SelectedLevel;
         const auto& all = content::levels::AllLevels();
         size_t idx = size_t((mode - 1) * 10 + (lvl - 1));

@@ -22,7 +22,7 @@ bool HandOverLinkToRunningGame(const AppOptions& opt, const std::filesystem::pat
 }
 
 void StartDeepLinks(engine::Engine& eng, const AppOptions& opt, const std::filesystem::path& dataDir) {
-    auto& links = engine::DeepLinkService::Of(eng);
+    auto& links = *eng.FindService<engine::DeepLinkService>();  // installed with the other services
     links.Listen(engine::DeepLinkSocketPath(dataDir));
     links.onHandOver = [&eng] {
         if (auto* renderer = eng.FindService<engine::Renderer>()) renderer->window().Raise();

@@ -61,7 +61,7 @@ bool MenuAutoplay::Tap(engine::Engine& eng, const std::string& buttonName) {
     auto* button = obj ? obj->GetComponent<engine::Button>() : nullptr;
     auto* rt = obj ? obj->GetComponent<engine::RectTransform>() : nullptr;
     if (!button || !rt || !button->IsInteractable()) return false;
-    auto& ui = engine::UIEventSystem::Of(eng);
+    auto& ui = (*eng.FindService<engine::UIEventSystem>());
     const engine::Vec2 at = rt->GetScreenRect().center();
     if (ui.ButtonAt(at) != button) {
         engine::LogWarning("menu autoplay: {} is covered at ({:.0f}, {:.0f})", buttonName, at.x, at.y);
@@ -76,7 +76,7 @@ bool MenuAutoplay::Tap(engine::Engine& eng, const std::string& buttonName) {
 
 MenuAutoplay::Result MenuAutoplay::Step(engine::Engine& eng, const MenuChoice& choice) {
     if (pendingRelease_) {
-        engine::UIEventSystem::Of(eng).FeedPointers({{pendingRelease_, lastTapAt_, false}});
+        (*eng.FindService<engine::UIEventSystem>()).FeedPointers({{pendingRelease_, lastTapAt_, false}});
         pendingRelease_ = 0;
         wait_ = settleFrames;
         return Result::Working;

@@ -10,6 +10,11 @@
 #include "engine/render/game_window.h"
 #include "engine/render/sprite_atlas.h"
 #include "engine/net/web.h"
+#include "engine/net/web_picture.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/deep_links.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/navigation.h"
 #include "engine/platform/build_settings.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/ui.h"
@@ -19,23 +24,32 @@ using namespace game;
 
 namespace wrenchway {
 
+namespace {
+// Everything after input, in frame order.
+void InstallAfterInput(engine::Engine& eng, const engine::AudioOptions& audio) {
+    eng.AddService(std::make_unique<engine::UIEventSystem>(eng));
+    eng.AddService(std::make_unique<engine::MenuNavigation>(eng));
+    eng.AddService(std::make_unique<engine::WebService>());
+    eng.AddService(std::make_unique<engine::WebPicture>());  // after the web client: sees this frame's downloads
+    eng.AddService(std::make_unique<engine::DeepLinkService>());
+    auto* server = eng.AddService(std::make_unique<engine::AudioServer>(audio));
+    server->SetActiveCameraQuery([]() -> engine::GameObject* {
+        engine::Camera* cam = engine::Camera::main();
+        return cam ? &cam->gameObject() : nullptr;
+    });
+    eng.AddService(std::make_unique<engine::TweenService>(eng));
+    eng.AddService(std::make_unique<engine::PhysicsWorld>());
+}
+}  // namespace
+
+engine::ScriptedInput& InstallCoreServices(engine::Engine& eng, const engine::AudioOptions& audio) {
+    engine::ScriptedInput& input = *eng.AddService(std::make_unique<engine::InputService>())->scripted();
+    InstallAfterInput(eng, audio);
+    return input;
+}
+
 bool InstallServices(engine::Engine& eng, const ServiceOptions& opt, std::string& error) {
     const auto& settings = engine::BuildSettings::Current();
-    if (opt.headless) {
-        engine::InputService::InstallScripted(eng);
-        engine::SpriteAtlas::RegisterNames();  // native sizes of the built-in pictures, without drawing them
-    } else {
-        engine::WindowConfig wc;
-        wc.width = opt.windowWidth;
-        wc.height = opt.windowHeight;
-        wc.fullscreen = opt.fullscreen;
-        engine::GameWindow gw;
-        if (!engine::OpenGameWindow(eng, wc, gw, error)) return false;
-    }
-    engine::UIEventSystem::Of(eng);
-    engine::WebService::Of(eng);
-    eng.AddService(std::make_unique<SaveNotice>());
-
     engine::AudioOptions ao;
     if (!opt.audioOut.empty()) {
         ao.output = engine::AudioOptions::Output::Capture;
@@ -43,11 +57,19 @@ bool InstallServices(engine::Engine& eng, const ServiceOptions& opt, std::string
     } else if (!opt.headless) {
         ao.output = engine::AudioOptions::Output::Device;
     }
-    engine::AudioServer* audio = engine::AudioServer::Install(eng, ao);
-    audio->SetActiveCameraQuery([]() -> engine::GameObject* {
-        engine::Camera* cam = engine::Camera::main();
-        return cam ? &cam->gameObject() : nullptr;
-    });
+    if (opt.headless) {
+        engine::SpriteAtlas::RegisterNames();  // native sizes of the built-in pictures, without drawing them
+        InstallCoreServices(eng, ao);
+    } else {
+        engine::WindowConfig wc;
+        wc.width = opt.windowWidth;
+        wc.height = opt.windowHeight;
+        wc.fullscreen = opt.fullscreen;
+        engine::GameWindow gw;
+        if (!engine::OpenGameWindow(eng, wc, gw, error)) return false;  // the renderer, then SDL input
+        InstallAfterInput(eng, ao);
+    }
+    eng.AddService(std::make_unique<SaveNotice>());
 
     auto* analytics = eng.AddService(std::make_unique<engine::AnalyticsService>());
     analytics->Init(opt.dataDir, settings.analyticsUploadUrl, settings.analyticsProjectKey);

@@ -1,7 +1,9 @@
 #pragma once
 #include <filesystem>
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 
 namespace wrenchway {
 
@@ -15,10 +17,17 @@ struct ServiceOptions {
 
 class WindowedGame;  // the window and renderer of a windowed run
 
-// Installs the servers every run needs, in frame order: input, pointer, web, audio, analytics, ads.
-// Windowed runs also get the window, the SDL input and the renderer; when the window cannot be
-// opened `error` says why and nothing is installed.
+// Every service of a run, installed here and nowhere else, in frame order (the engine calls each
+// frame hook in the order the services were added):
+//   window renderer, input (SDL, or scripted when headless), pointer events, menu navigation,
+//   web client, web pictures, deep links, audio, tweens, physics, save notice, analytics, ads.
+// Windowed runs open the window first; when it cannot be opened `error` says why and nothing is
+// installed.
 bool InstallServices(engine::Engine& eng, const ServiceOptions& opt, std::string& error);
 
+// The headless services of the list above, for tests and benchmarks that build their own engine
+// and scenes: the same order, without the window, the save notice, analytics and ads (a test
+// that needs those adds its own after these). Returns the scripted input.
+engine::ScriptedInput& InstallCoreServices(engine::Engine& eng, const engine::AudioOptions& audio = {});
 
 }  // namespace wrenchway

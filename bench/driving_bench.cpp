@@ -2,6 +2,7 @@
 // lights, sounds and wheel effects for a physics step, the skid-mark mesh rebuild, and a dent.
 #include <benchmark/benchmark.h>
 
+#include "app/services_setup.h"
 #include "content/cars/car_catalogue.h"
 #include "content/cars/driving_hud.h"
 #include "engine/audio/audio.h"
@@ -29,8 +30,7 @@ struct Scene {
     GameObject* ground = nullptr;
     Scene() {
         Prefs::Use(store.get());
-        AudioServer::Install(eng);
-        InputService::InstallScripted(eng);
+        wrenchway::InstallCoreServices(eng);
         ground = CreateObject("Ground");
         ground->tag = "asphalt";
         ground->transform.localPosition = {0, -0.5f, 0};

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/services_setup.h"
 #include "content/cars/car_builder.h"
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
@@ -30,6 +31,7 @@ struct Yard {
     // busyParents: each prop sits under a parent object carrying a dozen other components, as
     // props under the level's set-up objects do.
     explicit Yard(bool busyParents = false) {
+        wrenchway::InstallCoreServices(e);
         e.SetFrameTime(0.02);
         content::BuildFlatGround();
         // Walls, posts and props on a grid around a clear driving lane along x = 0.
@@ -66,7 +68,7 @@ struct Yard {
         vc = car->GetComponent<VehicleControl>();
         vc->accelFwd = 0.05f;
         vc->steerAmount = 1;
-        world = PhysicsWorld::Find();
+        world = FindService<PhysicsWorld>();
         for (int i = 0; i < 100; ++i) e.Frame();
     }
 

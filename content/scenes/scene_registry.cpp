@@ -16,9 +16,6 @@ using namespace game;
 namespace content {
 
 void RegisterGameScenes(engine::Engine& engine) {
-    engine::TweenService::Of(engine);
-    engine::UIEventSystem::Of(engine);
-    engine::MenuNavigation::Of(engine);
     engine::kit::SetClickSound([] {
         if (auto* sc = engine::FindObjectOfType<SoundController>()) sc->ButtonSoundPlay();
     });

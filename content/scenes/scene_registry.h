@@ -15,8 +15,8 @@ inline constexpr char kSplashScene[] = "Splash";
 inline constexpr char kMainMenuScene[] = "MainMenu";
 inline constexpr char kGamePlayScene[] = "GamePlay";
 
-// Registers the three scenes on `engine` in build order and installs the tween and pointer
-// services the scenes need (both are find-or-install, so calling this twice is harmless).
+// Registers the three scenes on `engine` in build order. The services the scenes use are
+// installed before, by the app (InstallServices) or a test (InstallCoreServices).
 void RegisterGameScenes(engine::Engine& engine);
 
 // The sound controller's object with its audio source and every clip from the sound bank. Each

@@ -103,10 +103,9 @@ bool AnalyticsService::Init(const std::filesystem::path& dataDir, const std::str
             LogError("analytics: upload address {} is not http or https; upload stays off", AddressForLog(uploadUrl));
         } else if (projectKey.empty()) {
             LogError("analytics: upload address {} has no project key; upload stays off", AddressForLog(uploadUrl));
-        } else if (!web_ && !Engine::HasCurrent()) {
-            LogError("analytics: no engine to upload with; upload stays off");
+        } else if (!web_ && !(web_ = FindService<WebService>())) {
+            LogError("analytics: no web service to upload with; upload stays off");
         } else {
-            if (!web_) web_ = &WebService::Of(Engine::Current());
             uploadUrl_ = uploadUrl;
         }
     }

@@ -234,13 +234,10 @@ struct AudioOptions {
 class AudioServer final : public EngineService {
 public:
     explicit AudioServer(std::unique_ptr<AudioBackend> backend);
+    // The output the options name; Device falls back to headless (one log line) when no output
+    // device opens.
+    explicit AudioServer(const AudioOptions& options);
     ~AudioServer() override;
-
-    // Adds the audio server to `engine` unless it has one; Device falls back to headless
-    // (one log line) when no output device opens.
-    static AudioServer* Install(Engine& engine, const AudioOptions& options = {});
-    // The current engine's audio server, or nullptr.
-    static AudioServer* Find();
 
     AudioBackend& backend() { return *backend_; }
     const char* backendName() const { return backend_->Name(); }

@@ -66,12 +66,12 @@ const HeadlessAudio::Voice* HeadlessAudio::Find(uint32_t voice) const {
 
 const std::vector<AudioEvent>& HeadlessAudio::Log() {
     static const std::vector<AudioEvent> empty;
-    AudioServer* s = AudioServer::Find();
+    AudioServer* s = FindService<AudioServer>();
     return s ? s->Log() : empty;
 }
 
 void HeadlessAudio::ClearLog() {
-    if (AudioServer* s = AudioServer::Find()) s->ClearLog();
+    if (AudioServer* s = FindService<AudioServer>()) s->ClearLog();
 }
 
 }  // namespace engine

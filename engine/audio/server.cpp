@@ -28,21 +28,19 @@ AudioServer::~AudioServer() {
     voices_.clear();
 }
 
-AudioServer* AudioServer::Install(Engine& engine, const AudioOptions& options) {
-    if (AudioServer* existing = engine.FindService<AudioServer>()) return existing;
-    std::unique_ptr<AudioBackend> backend;
+namespace {
+std::unique_ptr<AudioBackend> OpenBackend(const AudioOptions& options) {
     switch (options.output) {
-        case AudioOptions::Output::Device: backend = MakeOpenALBackend(options.deviceName); break;
-        case AudioOptions::Output::Capture: backend = MakeCaptureBackend(options.capturePath); break;
+        case AudioOptions::Output::Device: return MakeOpenALBackend(options.deviceName);
+        case AudioOptions::Output::Capture: return MakeCaptureBackend(options.capturePath);
         case AudioOptions::Output::Headless: break;
     }
-    auto server = std::make_unique<AudioServer>(std::move(backend));  // headless when none opened
-    server->SetMasterVolume(options.masterVolume);
-    return engine.AddService(std::move(server));
+    return nullptr;  // headless
 }
+}  // namespace
 
-AudioServer* AudioServer::Find() {
-    return Engine::HasCurrent() ? Engine::Current().FindService<AudioServer>() : nullptr;
+AudioServer::AudioServer(const AudioOptions& options) : AudioServer(OpenBackend(options)) {
+    SetMasterVolume(options.masterVolume);
 }
 
 HeadlessAudio* AudioServer::headless() { return dynamic_cast<HeadlessAudio*>(backend_.get()); }

@@ -35,11 +35,11 @@ void AudioSource::Play() {
     paused_ = false;
     time_ = 0.0f;
     playingClip_ = clip.get();
-    if (AudioServer* server = AudioServer::Find()) server->SourcePlay(*this);
+    if (AudioServer* server = FindService<AudioServer>()) server->SourcePlay(*this);
 }
 
 void AudioSource::Stop() {
-    if (AudioServer* server = AudioServer::Find()) server->SourceStop(*this);
+    if (AudioServer* server = FindService<AudioServer>()) server->SourceStop(*this);
     playing_ = false;
     paused_ = false;
     time_ = 0.0f;
@@ -48,24 +48,24 @@ void AudioSource::Stop() {
 void AudioSource::Pause() {
     if (!playing_ || paused_) return;
     paused_ = true;
-    if (AudioServer* server = AudioServer::Find()) server->SourcePause(*this, true);
+    if (AudioServer* server = FindService<AudioServer>()) server->SourcePause(*this, true);
 }
 
 void AudioSource::UnPause() {
     if (!playing_ || !paused_) return;
     paused_ = false;
-    if (AudioServer* server = AudioServer::Find()) server->SourcePause(*this, false);
+    if (AudioServer* server = FindService<AudioServer>()) server->SourcePause(*this, false);
 }
 
 void AudioSource::PlayOneShot(const AudioClipPtr& oneShot, float volumeScale) {
     if (!oneShot || !PlayableNow(*this)) return;
-    if (AudioServer* server = AudioServer::Find()) server->SourceOneShot(*this, oneShot, volumeScale);
+    if (AudioServer* server = FindService<AudioServer>()) server->SourceOneShot(*this, oneShot, volumeScale);
 }
 
 void AudioSource::SetTime(float seconds) {
     float len = clip ? clip->length() : 0.0f;
     time_ = seconds < 0 ? 0 : (seconds > len ? len : seconds);
-    if (AudioServer* server = AudioServer::Find()) server->SourceSeek(*this, time_);
+    if (AudioServer* server = FindService<AudioServer>()) server->SourceSeek(*this, time_);
 }
 
 void AudioSource::OnEnable() {
@@ -74,13 +74,13 @@ void AudioSource::OnEnable() {
 
 // Going inactive silences the source without a Stop entry: only game code stops sounds on purpose.
 void AudioSource::OnDisable() {
-    if (AudioServer* server = AudioServer::Find()) server->SourceStop(*this, false);
+    if (AudioServer* server = FindService<AudioServer>()) server->SourceStop(*this, false);
     playing_ = paused_ = false;
     time_ = 0.0f;
 }
 
 void AudioSource::OnDestroy() {
-    if (AudioServer* server = AudioServer::Find()) server->SourceStop(*this, false);
+    if (AudioServer* server = FindService<AudioServer>()) server->SourceStop(*this, false);
     playing_ = paused_ = false;
 }
 

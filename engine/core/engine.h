@@ -284,6 +284,11 @@ inline void Destroy(GameObject* obj, float delay = 0.0f) { Engine::Current().Des
 inline void Destroy(Component* c) { Engine::Current().Destroy(c); }
 inline void MarkPersistent(GameObject* obj) { Engine::Current().MarkPersistent(obj); }
 template <class T> T* FindObjectOfType() { return Engine::Current().FindObjectOfType<T>(); }
+// The running engine's service of type T; null when no engine runs or none was installed.
+template <class T> T* FindService() { return Engine::HasCurrent() ? Engine::Current().FindService<T>() : nullptr; }
+// Services are installed once, at start-up, in one place (never on first use); code that finds
+// one missing says so, once per service and user, and goes on without it.
+void LogMissingService(const char* service, const char* user);
 template <class T> std::vector<T*> FindObjectsOfType() { return Engine::Current().FindObjectsOfType<T>(); }
 inline GameObject* FindWithTag(std::string_view tag) { return Engine::Current().FindWithTag(tag); }
 

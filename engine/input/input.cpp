@@ -8,7 +8,6 @@
 namespace engine {
 
 namespace {
-std::vector<InputService*> g_services;  // newest last
 
 RawInputState::Finger* FindFinger(std::vector<RawInputState::Finger>& v, int id) {
     for (auto& f : v)
@@ -61,19 +60,11 @@ void ScriptedInput::ReleaseAll() {
 
 InputService::InputService(std::unique_ptr<InputBackend> backend) : backend_(std::move(backend)) {
     if (!backend_) backend_ = std::make_unique<ScriptedInput>();
-    g_services.push_back(this);
 }
 
-InputService::~InputService() { std::erase(g_services, this); }
+InputService::~InputService() = default;
 
-InputService* InputService::Current() { return g_services.empty() ? nullptr : g_services.back(); }
-
-ScriptedInput& InputService::InstallScripted(Engine& engine) {
-    auto backend = std::make_unique<ScriptedInput>();
-    ScriptedInput& raw = *backend;
-    engine.AddService(std::make_unique<InputService>(std::move(backend)));
-    return raw;
-}
+ScriptedInput* InputService::scripted() { return dynamic_cast<ScriptedInput*>(backend_.get()); }
 
 void InputService::OnInput() { Update(Engine::HasCurrent() ? Engine::Current().unscaledDeltaTime() : 0.0f); }
 
@@ -166,13 +157,13 @@ Key ButtonKey(std::string_view name) {
 }  // namespace
 
 float GetAxis(std::string_view name) {
-    InputService* s = InputService::Current();
+    InputService* s = FindService<InputService>();
     Axis a = AxisNamed(name);
     if (!s) return 0;
     return a == Axis::Horizontal ? s->horizontal() : a == Axis::Vertical ? s->vertical() : 0.0f;
 }
 float GetAxisRaw(std::string_view name) {
-    InputService* s = InputService::Current();
+    InputService* s = FindService<InputService>();
     Axis a = AxisNamed(name);
     if (!s) return 0;
     return a == Axis::Horizontal ? s->RawHorizontal() : a == Axis::Vertical ? s->RawVertical() : 0.0f;
@@ -181,48 +172,48 @@ bool GetButton(std::string_view name) { return GetKey(ButtonKey(name)); }
 bool GetButtonDown(std::string_view name) { return GetKeyDown(ButtonKey(name)); }
 bool GetButtonUp(std::string_view name) { return GetKeyUp(ButtonKey(name)); }
 bool GetKey(Key k) {
-    InputService* s = InputService::Current();
+    InputService* s = FindService<InputService>();
     return s && s->KeyHeld(k);
 }
 bool GetKeyDown(Key k) {
-    InputService* s = InputService::Current();
+    InputService* s = FindService<InputService>();
     return s && s->KeyDown(k);
 }
 bool GetKeyUp(Key k) {
-    InputService* s = InputService::Current();
+    InputService* s = FindService<InputService>();
     return s && s->KeyUp(k);
 }
 bool anyKeyDown() {
-    InputService* s = InputService::Current();
+    InputService* s = FindService<InputService>();
     return s && s->AnyKeyDown();
 }
 int touchCount() {
-    InputService* s = InputService::Current();
+    InputService* s = FindService<InputService>();
     return s ? int(s->touches().size()) : 0;
 }
 Touch GetTouch(int index) {
-    InputService* s = InputService::Current();
+    InputService* s = FindService<InputService>();
     if (!s || index < 0 || index >= int(s->touches().size())) return Touch{};
     return s->touches()[size_t(index)];
 }
 Vec2 mousePosition() {
-    InputService* s = InputService::Current();
+    InputService* s = FindService<InputService>();
     return s ? s->raw().mousePosition : Vec2(0, 0);
 }
 bool GetMouseButton(int b) {
-    InputService* s = InputService::Current();
+    InputService* s = FindService<InputService>();
     return s && s->MouseButton(b);
 }
 bool GetMouseButtonDown(int b) {
-    InputService* s = InputService::Current();
+    InputService* s = FindService<InputService>();
     return s && s->MouseButtonDown(b);
 }
 bool GetMouseButtonUp(int b) {
-    InputService* s = InputService::Current();
+    InputService* s = FindService<InputService>();
     return s && s->MouseButtonUp(b);
 }
 Vec3 acceleration() {
-    InputService* s = InputService::Current();
+    InputService* s = FindService<InputService>();
     return s ? s->raw().acceleration : Vec3(0, 0, 0);
 }
 }  // namespace Input

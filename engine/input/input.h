@@ -81,14 +81,13 @@ struct AxisSettings {
 
 class InputService final : public EngineService {
 public:
-    explicit InputService(std::unique_ptr<InputBackend> backend);
+    // No backend: a scripted one, for headless runs and tests (see scripted()).
+    explicit InputService(std::unique_ptr<InputBackend> backend = nullptr);
     ~InputService() override;
     InputService(const InputService&) = delete;
     InputService& operator=(const InputService&) = delete;
 
-    static InputService* Current();  // the newest live service, or null
-    // Adds a service with a scripted backend to the engine and returns the backend.
-    static ScriptedInput& InstallScripted(Engine& engine);
+    ScriptedInput* scripted();  // the backend when it is a scripted one
 
     void OnInput() override;
     // Advances by one poll with an explicit frame time (OnInput uses the engine's unscaled one).

@@ -272,11 +272,6 @@ struct WebService::Worker {
 WebService::WebService() : worker_(std::make_unique<Worker>()) {}
 WebService::~WebService() = default;
 
-WebService& WebService::Of(Engine& engine) {
-    if (auto* s = engine.FindService<WebService>()) return *s;
-    return *engine.AddService(std::make_unique<WebService>());
-}
-
 WebRequest WebService::Get(const std::string& url) { return Start("GET", url, {}, {}); }
 
 WebRequest WebService::Post(const std::string& url, std::string body, const std::string& contentType) {
@@ -327,12 +322,16 @@ WebRequest Refuse(const char* why) {
 
 WebRequest Get(const std::string& url) {
     if (!Engine::HasCurrent()) return Refuse("no engine is running");
-    return WebService::Of(Engine::Current()).Get(url);
+    WebService* web = FindService<WebService>();
+    if (!web) return Refuse("no web service is installed");
+    return web->Get(url);
 }
 
 WebRequest Post(const std::string& url, std::string body, const std::string& contentType) {
     if (!Engine::HasCurrent()) return Refuse("no engine is running");
-    return WebService::Of(Engine::Current()).Post(url, std::move(body), contentType);
+    WebService* web = FindService<WebService>();
+    if (!web) return Refuse("no web service is installed");
+    return web->Post(url, std::move(body), contentType);
 }
 }  // namespace Web
 

@@ -69,17 +69,13 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// The web client of one engine. Add it once at start-up (or let Web::Get add it).
+// The web client of one engine, installed with the other services at start-up.
 class WebService final : public EngineService {
 public:
     WebService();
     ~WebService() override;
     WebService(const WebService&) = delete;
     WebService& operator=(const WebService&) = delete;
-
-    // Finds the engine's web client, adding one when there is none. Not for use from inside
-    // another service's frame hook (the engine's service list must not grow while it is walked).
-    static WebService& Of(Engine& engine);
 
     WebRequest Get(const std::string& url);
     WebRequest Post(const std::string& url, std::string body, const std::string& contentType);

@@ -138,19 +138,18 @@ struct WebPicture::Worker {
 WebPicture::WebPicture() : worker_(std::make_unique<Worker>()) {}
 WebPicture::~WebPicture() = default;
 
-WebPicture& WebPicture::Of(Engine& engine) {
-    WebService::Of(engine);  // first, so finished downloads are handed over before this service looks
-    if (auto* s = engine.FindService<WebPicture>()) return *s;
-    return *engine.AddService(std::make_unique<WebPicture>());
-}
-
 PictureRequest WebPicture::Get(const std::string& url) {
     if (!Engine::HasCurrent()) {
         LogWarning("picture {} refused: no engine is running", AddressForLog(url));
         return PictureRequest(Failed("no engine is running"));
     }
     Engine& e = Engine::Current();
-    return Of(e).Fetch(e, url);
+    WebPicture* pictures = e.FindService<WebPicture>();
+    if (!pictures) {
+        LogWarning("picture {} refused: no picture service is installed", AddressForLog(url));
+        return PictureRequest(Failed("no picture service is installed"));
+    }
+    return pictures->Fetch(e, url);
 }
 
 PictureRequest WebPicture::Fetch(Engine& engine, const std::string& url) {
@@ -158,7 +157,9 @@ PictureRequest WebPicture::Fetch(Engine& engine, const std::string& url) {
     auto w = std::make_unique<Waiting>();
     w->state = state;
     w->url = url;
-    w->download = WebService::Of(engine).Get(url);
+    WebService* web = engine.FindService<WebService>();
+    if (!web) LogMissingService("WebService", "WebPicture");
+    w->download = web ? web->Get(url) : Web::Get(url);
     downloading_.push_back(std::move(w));
     return PictureRequest(state);
 }

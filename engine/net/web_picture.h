@@ -68,7 +68,6 @@ public:
     WebPicture(const WebPicture&) = delete;
     WebPicture& operator=(const WebPicture&) = delete;
 
-    static WebPicture& Of(Engine& engine);  // finds or installs it (and the web client)
     // Over the current engine; refused with a log line when no engine runs.
     static PictureRequest Get(const std::string& url);
 

@@ -5,9 +5,19 @@
 
 namespace engine {
 
+namespace {
+PhysicsWorld* World(const char* user) {
+    PhysicsWorld* w = FindService<PhysicsWorld>();
+    if (!w) LogMissingService("PhysicsWorld", user);
+    return w;
+}
+}  // namespace
+
 // ---- Collider ----
 
-void Collider::OnEnable() { PhysicsWorld::Get().Add(*this); }
+void Collider::OnEnable() {
+    if (PhysicsWorld* w = World(TypeName())) w->Add(*this);
+}
 void Collider::OnDisable() {
     if (world_.p) world_.p->Remove(*this);
 }
@@ -32,7 +42,9 @@ GameObject& Collision::gameObject() const {
 
 // ---- Rigidbody ----
 
-void Rigidbody::OnEnable() { PhysicsWorld::Get().Add(*this); }
+void Rigidbody::OnEnable() {
+    if (PhysicsWorld* w = World("Rigidbody")) w->Add(*this);
+}
 void Rigidbody::OnDisable() {
     if (world_.p) world_.p->Remove(*this);
 }
@@ -107,7 +119,9 @@ float WheelFrictionCurve::Evaluate(float slip) const {
 
 float WheelFrictionCurve::Peak() const { return std::max(extremumValue, asymptoteValue); }
 
-void WheelCollider::OnEnable() { PhysicsWorld::Get().Add(*this); }
+void WheelCollider::OnEnable() {
+    if (PhysicsWorld* w = World("WheelCollider")) w->Add(*this);
+}
 void WheelCollider::OnDisable() {
     if (world_.p) world_.p->Remove(*this);
 }

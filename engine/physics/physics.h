@@ -272,10 +272,6 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    // The current engine's world, added to it on first use.
-    static PhysicsWorld& Get();
-    static PhysicsWorld* Find();
-
     void OnFixedStep(float dt) override { Step(dt); }
     void OnObjectDestroyed(GameObject& obj) override;
 

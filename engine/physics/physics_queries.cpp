@@ -178,12 +178,12 @@ bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dire
 namespace Physics {
 bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance, RaycastHit& hit,
                 int layerMask, QueryTriggers triggers) {
-    PhysicsWorld* w = PhysicsWorld::Find();
+    PhysicsWorld* w = FindService<PhysicsWorld>();
     return w && w->SphereCast(origin, radius, direction, maxDistance, hit, layerMask, triggers);
 }
 bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit, int layerMask,
              QueryTriggers triggers) {
-    PhysicsWorld* w = PhysicsWorld::Find();
+    PhysicsWorld* w = FindService<PhysicsWorld>();
     return w && w->Raycast(origin, direction, maxDistance, hit, layerMask, triggers);
 }
 bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask) {
@@ -191,7 +191,7 @@ bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, int l
     return Raycast(origin, direction, maxDistance, hit, layerMask);
 }
 Vec3 gravity() {
-    PhysicsWorld* w = PhysicsWorld::Find();
+    PhysicsWorld* w = FindService<PhysicsWorld>();
     return w ? w->gravity() : Vec3(0, -9.81f, 0);
 }
 }  // namespace Physics

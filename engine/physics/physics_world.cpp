@@ -11,8 +11,6 @@
 namespace engine {
 
 namespace {
-PhysicsWorld* g_lastWorld = nullptr;
-
 Vec3 AbsScale(const Transform& t) {
     Vec3 s = t.lossyScale();
     return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
@@ -407,24 +405,13 @@ void PhysicsWorld::Impl::SyncOut() {
 
 // ---- PhysicsWorld ----
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) { g_lastWorld = this; }
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 
 PhysicsWorld::~PhysicsWorld() {
     // Components that outlive the world must not call back into it.
     for (Rigidbody* rb : impl_->bodies) rb->world_.p = nullptr, rb->rec_.p = nullptr;
     for (auto& cr : impl_->colliders) cr->c->world_.p = nullptr, cr->c->rec_.p = nullptr;
     for (WheelCollider* w : impl_->wheels) w->world_.p = nullptr, w->body_.p = nullptr;
-    if (g_lastWorld == this) g_lastWorld = nullptr;
-}
-
-PhysicsWorld* PhysicsWorld::Find() {
-    if (!Engine::HasCurrent()) return nullptr;
-    return Engine::Current().FindService<PhysicsWorld>();
-}
-
-PhysicsWorld& PhysicsWorld::Get() {
-    if (PhysicsWorld* w = Find()) return *w;
-    return *Engine::Current().AddService(std::make_unique<PhysicsWorld>());
 }
 
 Vec3 PhysicsWorld::gravity() const { return GV(impl_->world.getGravity()); }

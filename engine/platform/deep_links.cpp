@@ -191,13 +191,6 @@ DeepLinkService::~DeepLinkService() {
     }
 }
 
-DeepLinkService* DeepLinkService::Find(Engine& engine) { return engine.FindService<DeepLinkService>(); }
-
-DeepLinkService& DeepLinkService::Of(Engine& engine) {
-    if (auto* s = Find(engine)) return *s;
-    return *engine.AddService(std::make_unique<DeepLinkService>());
-}
-
 DeepLinkService::Id DeepLinkService::Subscribe(Handler handler) {
     const Id id = nextId_++;
     handlers_.emplace_back(id, std::move(handler));

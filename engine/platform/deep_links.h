@@ -52,9 +52,6 @@ public:
     DeepLinkService(const DeepLinkService&) = delete;
     DeepLinkService& operator=(const DeepLinkService&) = delete;
 
-    static DeepLinkService* Find(Engine& engine);
-    static DeepLinkService& Of(Engine& engine);  // finds or installs the service
-
     // A link that arrived before anyone ever subscribed (the one that opened the game) is held
     // and handed to the first subscriber at the start of the next frame (never inside Subscribe,
     // so a handler may unsubscribe itself). Later links that find nobody listening are logged and

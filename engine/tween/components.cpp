@@ -14,12 +14,14 @@ Vec3 Mix(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }  // 
 void TweenBase::OnEnable() {
     waiting_ = true;
     delayArmed_ = false;
-    TweenService::Of(Engine::Current()).Register(*this);
+    if (auto* s = FindService<TweenService>())
+        s->Register(*this);
+    else
+        LogMissingService("TweenService", TypeName());
 }
 
 void TweenBase::OnDisable() {
-    if (!Engine::HasCurrent()) return;
-    if (auto* s = Engine::Current().FindService<TweenService>()) s->Unregister(*this);
+    if (auto* s = FindService<TweenService>()) s->Unregister(*this);
 }
 
 void TweenBase::Play(bool forward) {

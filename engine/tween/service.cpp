@@ -128,11 +128,6 @@ uint64_t TweenHandle::id() const {
 TweenService::TweenService(Engine& engine) : engine_(engine) {}
 TweenService::~TweenService() = default;
 
-TweenService& TweenService::Of(Engine& engine) {
-    if (auto* s = engine.FindService<TweenService>()) return *s;
-    return *engine.AddService(std::make_unique<TweenService>(engine));
-}
-
 TweenHandle TweenService::Start(GameObject& obj, TweenProperty property, const Vec3& to, float time,
                                 std::function<void(float)> onValue, float fromValue) {
     auto job = std::make_shared<TweenJob>();
@@ -275,27 +270,45 @@ void TweenService::TickJob(TweenJob& job, float dt) {
 
 namespace Tweener {
 namespace {
-TweenService& Service() { return TweenService::Of(Engine::Current()); }
+TweenService* Service() {
+    TweenService* s = FindService<TweenService>();
+    if (!s) LogMissingService("TweenService", "Tweener");
+    return s;
+}
 }  // namespace
 
 TweenHandle Move(GameObject& obj, const Vec3& to, float time) {
-    return Service().Start(obj, TweenProperty::Position, to, time);
+    TweenService* s = Service();
+    return s ? s->Start(obj, TweenProperty::Position, to, time) : TweenHandle{};
 }
 TweenHandle MoveLocal(GameObject& obj, const Vec3& to, float time) {
-    return Service().Start(obj, TweenProperty::LocalPosition, to, time);
+    TweenService* s = Service();
+    return s ? s->Start(obj, TweenProperty::LocalPosition, to, time) : TweenHandle{};
 }
 TweenHandle Scale(GameObject& obj, const Vec3& to, float time) {
-    return Service().Start(obj, TweenProperty::LocalScale, to, time);
+    TweenService* s = Service();
+    return s ? s->Start(obj, TweenProperty::LocalScale, to, time) : TweenHandle{};
 }
 TweenHandle Rotate(GameObject& obj, const Vec3& toEuler, float time) {
-    return Service().Start(obj, TweenProperty::LocalRotation, toEuler, time);
+    TweenService* s = Service();
+    return s ? s->Start(obj, TweenProperty::LocalRotation, toEuler, time) : TweenHandle{};
 }
 TweenHandle Value(GameObject& owner, float from, float to, float time, std::function<void(float)> onValue) {
-    return Service().Start(owner, TweenProperty::Value, {to, 0, 0}, time, std::move(onValue), from);
+    TweenService* s = Service();
+    return s ? s->Start(owner, TweenProperty::Value, {to, 0, 0}, time, std::move(onValue), from) : TweenHandle{};
 }
-int Cancel(GameObject& obj) { return Service().Cancel(obj); }
-bool IsTweening(const GameObject& obj) { return Service().IsTweening(obj); }
-size_t Count() { return Service().count(); }
+int Cancel(GameObject& obj) {
+    TweenService* s = Service();
+    return s ? s->Cancel(obj) : 0;
+}
+bool IsTweening(const GameObject& obj) {
+    TweenService* s = Service();
+    return s && s->IsTweening(obj);
+}
+size_t Count() {
+    TweenService* s = Service();
+    return s ? s->count() : 0;
+}
 }  // namespace Tweener
 
 }  // namespace engine

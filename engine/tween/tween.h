@@ -213,10 +213,6 @@ class TweenService final : public EngineService {
 public:
     explicit TweenService(Engine& engine);
     ~TweenService() override;
-    // Finds or installs the service. Install it when the app starts: a service added while the
-    // engine runs its services would disturb that pass.
-    static TweenService& Of(Engine& engine);
-
     TweenHandle Start(GameObject& obj, TweenProperty property, const Vec3& to, float time,
                       std::function<void(float)> onValue = {}, float fromValue = 0.0f);
     int Cancel(const GameObject& obj);

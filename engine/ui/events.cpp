@@ -78,11 +78,6 @@ Button* NearestButton(GameObject* obj) {
 
 UIEventSystem::UIEventSystem(Engine& engine) : engine_(engine) {}
 
-UIEventSystem& UIEventSystem::Of(Engine& engine) {
-    if (auto* s = engine.FindService<UIEventSystem>()) return *s;
-    return *engine.AddService(std::make_unique<UIEventSystem>(engine));
-}
-
 void UIEventSystem::FeedPointers(std::vector<Pointer> pointers) {
     feed_ = std::move(pointers);
     fed_ = true;
@@ -149,7 +144,7 @@ void UIEventSystem::OnInput() {
 
 std::vector<UIEventSystem::Pointer> UIEventSystem::ReadInput() {
     std::vector<Pointer> out;
-    if (!InputService::Current()) return out;
+    if (!FindService<InputService>()) return out;
     const int n = Input::touchCount();
     for (int i = 0; i < n; ++i) {
         Touch t = Input::GetTouch(i);

@@ -68,13 +68,11 @@ std::vector<ControlView> UsableControls(const UIEventSystem& pointers) {
 
 MenuNavigation::MenuNavigation(Engine& engine) : engine_(engine) {}
 
-MenuNavigation& MenuNavigation::Of(Engine& engine) {
-    if (auto* s = engine.FindService<MenuNavigation>()) return *s;
-    UIEventSystem::Of(engine);  // pointers first: reachability reads this frame's layout the same way
-    return *engine.AddService(std::make_unique<MenuNavigation>(engine));
+bool MenuNavigation::Reachable(Button& b) const {
+    const UIEventSystem* pointers = engine_.FindService<UIEventSystem>();
+    if (!pointers) LogMissingService("UIEventSystem", "MenuNavigation");
+    return pointers && Reaches(*pointers, b);
 }
-
-bool MenuNavigation::Reachable(Button& b) const { return Reaches(UIEventSystem::Of(engine_), b); }
 
 std::vector<Button*> MenuNavigation::Focusable() const {
     std::vector<Button*> out;

@@ -52,7 +52,6 @@ public:
     static constexpr int kSortingOrder = 990;  // over the game's canvases, under the ads
 
     explicit MenuNavigation(Engine& engine);
-    static MenuNavigation& Of(Engine& engine);  // finds or installs the service (after the pointer service)
 
     Button* focused() const { return focus_.get(); }
     // Buttons the focus can go to this frame.

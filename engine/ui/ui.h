@@ -298,7 +298,6 @@ public:
     using PointerSource = std::function<std::vector<Pointer>()>;
 
     explicit UIEventSystem(Engine& engine);
-    static UIEventSystem& Of(Engine& engine);  // finds or installs the service
 
     static constexpr int kMousePointerId = -2;
 

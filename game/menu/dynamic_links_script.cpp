@@ -32,7 +32,7 @@ void DynamicLinksScript::OnDestroy() { StopLinking(); }
 
 void DynamicLinksScript::StartLinking() {
     if (subscription_ != 0) return;
-    service_ = engine::DeepLinkService::Find(engine::Engine::Current());
+    service_ = engine::FindService<engine::DeepLinkService>();
     if (!service_) {
         engine::LogInfo("DynamicLinksScript: no deep-link service in this run");
         return;

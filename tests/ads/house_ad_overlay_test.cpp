@@ -11,7 +11,7 @@ namespace {
 
 struct Overlay : ::testing::Test {
     Engine e;
-    UIEventSystem* events = &UIEventSystem::Of(e);
+    UIEventSystem* events = e.AddService(std::make_unique<UIEventSystem>(e));
     HouseAdService* ads = nullptr;
     HouseAdOverlay* overlay = nullptr;
     int gameClicks = 0;

@@ -11,6 +11,7 @@
 #include "engine/analytics/analytics.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/net/web.h"
 #include "tests/analytics/batch_collector.h"
 #include "tests/net/http_test_server.h"
 
@@ -144,7 +145,10 @@ struct UploadFixture : ::testing::Test {
     Engine e;
     AnalyticsService* a = nullptr;
 
-    void SetUp() override { a = e.AddService(std::make_unique<AnalyticsService>()); }
+    void SetUp() override {
+        e.AddService(std::make_unique<WebService>());  // uploads go through it, as in the game
+        a = e.AddService(std::make_unique<AnalyticsService>());
+    }
     void Start(const AnalyticsUploadSettings& s) {
         a->SetUploadSettings(s);
         a->Init(dir.path(), collector.Url(), kKey);
@@ -265,6 +269,7 @@ TEST_F(UploadFixture, ExitSendsTheLastEventsAndKeepsWhatCannotGoForTheNextStart)
         analytics_test::BatchCollector server{kKey};
         {
             Engine engine;
+            engine.AddService(std::make_unique<WebService>());
             auto* svc = engine.AddService(std::make_unique<AnalyticsService>());
             svc->SetUploadSettings({1000, 50, /*flushInterval*/ 10.0, /*firstRetry*/ 0.1, 300});
             svc->Init(run.path(), server.Url(), kKey);
@@ -304,6 +309,7 @@ TEST_F(UploadFixture, ExitSendsTheLastEventsAndKeepsWhatCannotGoForTheNextStart)
         // The next start sends them first, with the ids they had, and forgets the file.
         analytics_test::BatchCollector next{kKey};
         Engine engine;
+        engine.AddService(std::make_unique<WebService>());
         auto* svc = engine.AddService(std::make_unique<AnalyticsService>());
         svc->SetUploadSettings({1000, 50, 0.0, 0.1, 300});
         svc->Init(run.path(), next.Url(), kKey);

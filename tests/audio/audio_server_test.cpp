@@ -16,7 +16,7 @@ AudioClipPtr Tone(const std::string& name, float seconds, int rate = 8000) {
 
 struct AudioFixture : ::testing::Test {
     Engine engine;
-    AudioServer* audio = AudioServer::Install(engine);
+    AudioServer* audio = engine.AddService(std::make_unique<AudioServer>(AudioOptions{}));
     HeadlessAudio& headless = *audio->headless();
 
     AudioSource* MakeSource(const std::string& name, AudioClipPtr clip = nullptr) {
@@ -217,7 +217,7 @@ TEST(AudioServerSetup, SourcesWorkWithoutAServerAndInstallIsIdempotent) {
     src->Play();
     EXPECT_TRUE(src->isPlaying());  // state is kept even when nothing can sound
     src->Stop();
-    AudioServer* a = AudioServer::Install(engine);
-    EXPECT_EQ(AudioServer::Install(engine), a);
+    AudioServer* a = engine.AddService(std::make_unique<AudioServer>(AudioOptions{}));
+    EXPECT_EQ(engine.FindService<AudioServer>(), a);
     EXPECT_STREQ(a->backendName(), "headless");
 }

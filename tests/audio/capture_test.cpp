@@ -51,7 +51,7 @@ TEST(CaptureBackend, RendersWhatSourcesPlayIntoAValidWav) {
         AudioOptions opts;
         opts.output = AudioOptions::Output::Capture;
         opts.capturePath = path;
-        AudioServer* audio = AudioServer::Install(engine, opts);
+        AudioServer* audio = engine.AddService(std::make_unique<AudioServer>(opts));
         ASSERT_STREQ(audio->backendName(), "capture");
         auto* src = CreateObject("SoundController")->AddComponent<AudioSource>();
         src->clip = music;
@@ -77,7 +77,7 @@ TEST(CaptureBackend, UnwritablePathFallsBackToHeadless) {
     AudioOptions opts;
     opts.output = AudioOptions::Output::Capture;
     opts.capturePath = "/nonexistent-dir/out.wav";
-    EXPECT_STREQ(AudioServer::Install(engine, opts)->backendName(), "headless");
+    EXPECT_STREQ(engine.AddService(std::make_unique<AudioServer>(opts))->backendName(), "headless");
     EXPECT_EQ(cap.Count("cannot be created"), 1);
 }
 
@@ -90,7 +90,7 @@ TEST(CaptureBackend, MixesTwoSourcesPannedAndAttenuated) {
         AudioOptions opts;
         opts.output = AudioOptions::Output::Capture;
         opts.capturePath = path;
-        AudioServer::Install(engine, opts);
+        engine.AddService(std::make_unique<AudioServer>(opts));
         CreateObject("Camera")->AddComponent<AudioListener>();
         auto* right = CreateObject("right")->AddComponent<AudioSource>();
         right->clip = clip;

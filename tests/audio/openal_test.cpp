@@ -32,7 +32,7 @@ TEST(OpenALBackend, MissingDeviceFallsBackToHeadlessWithOneLogLine) {
     AudioOptions opts;
     opts.output = AudioOptions::Output::Device;
     opts.deviceName = "wrenchway-no-such-device";
-    AudioServer* audio = AudioServer::Install(engine, opts);
+    AudioServer* audio = engine.AddService(std::make_unique<AudioServer>(opts));
     EXPECT_STREQ(audio->backendName(), "headless");
     EXPECT_EQ(cap.Lines().size(), 1u);
     EXPECT_EQ(cap.Count("playing without sound"), 1);
@@ -49,7 +49,7 @@ TEST(OpenALBackend, PlaysLoopsOneShotsAndStereoThroughTheDevice) {
     Engine engine;
     AudioOptions opts;
     opts.output = AudioOptions::Output::Device;
-    AudioServer* audio = AudioServer::Install(engine, opts);
+    AudioServer* audio = engine.AddService(std::make_unique<AudioServer>(opts));
     if (std::string(audio->backendName()) != "openal") GTEST_SKIP() << "OpenAL null output unavailable";
 
     auto loopClip = Noise("engine", 0.5f, 1), music = Noise("music", 0.5f, 2), shot = Noise("shot", 0.05f, 1);

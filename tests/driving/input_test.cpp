@@ -7,7 +7,7 @@ using namespace engine;
 
 TEST(Input, AxesRampAtThreePerSecondReturnAndSnapOnReversal) {
     Engine e;  // 1/60 s frames
-    ScriptedInput& in = InputService::InstallScripted(e);
+    ScriptedInput& in = *e.AddService(std::make_unique<InputService>())->scripted();
     EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
     in.SetKey(Key::W, true);
     for (int i = 0; i < 10; ++i) e.Frame();
@@ -34,7 +34,7 @@ TEST(Input, AxesRampAtThreePerSecondReturnAndSnapOnReversal) {
 
 TEST(Input, KeyAndButtonEdgesLastOneFrame) {
     Engine e;
-    ScriptedInput& in = InputService::InstallScripted(e);
+    ScriptedInput& in = *e.AddService(std::make_unique<InputService>())->scripted();
     in.SetKey(Key::Space, true);
     in.SetKey(Key::PageUp, true);
     e.Frame();
@@ -56,7 +56,7 @@ TEST(Input, KeyAndButtonEdgesLastOneFrame) {
 
 TEST(Input, TouchPhasesMouseAndTilt) {
     Engine e;
-    ScriptedInput& in = InputService::InstallScripted(e);
+    ScriptedInput& in = *e.AddService(std::make_unique<InputService>())->scripted();
     in.SetTouch(3, {100, 200});
     e.Frame();
     ASSERT_EQ(Input::touchCount(), 1);

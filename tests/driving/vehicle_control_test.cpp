@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/services_setup.h"
 #include "content/cars/car_builder.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -29,7 +30,7 @@ struct FxProbe : VehicleEffects {
 // A car on flat ground; one frame is exactly one physics step.
 struct Drive {
     Engine e;
-    ScriptedInput& in = InputService::InstallScripted(e);
+    ScriptedInput& in = wrenchway::InstallCoreServices(e);
     GameObject* car = nullptr;
     VehicleControl* vc = nullptr;
     Rigidbody* rb = nullptr;

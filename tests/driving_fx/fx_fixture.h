@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/services_setup.h"
 #include "content/cars/car_catalogue.h"
 #include "content/cars/driving_hud.h"
 #include "engine/audio/audio.h"
@@ -23,9 +24,8 @@ protected:
     FxTest() {
         game::ResetProcessState();
         engine::Prefs::Use(store.get());
-        audio = engine::AudioServer::Install(eng);
-        input = &engine::InputService::InstallScripted(eng);
-        engine::UIEventSystem::Of(eng);
+        input = &wrenchway::InstallCoreServices(eng);
+        audio = eng.FindService<engine::AudioServer>();
     }
     ~FxTest() override {
         engine::Prefs::Use(nullptr);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/services_setup.h"
 #include "content/cars/car_catalogue.h"
 #include "content/cars/driving_hud.h"
 #include "content/sounds/sound_bank.h"
@@ -52,12 +53,11 @@ TEST(DrivingWindow, DriveSlideAndCrashOnTheProvingGround) {
     ASSERT_TRUE(renderer) << error;
     Renderer* r = eng.AddService(std::move(renderer));
     Canvas::SetScreenSize(window->width(), window->height());
-    ScriptedInput& input = InputService::InstallScripted(eng);
-    UIEventSystem::Of(eng);
     AudioOptions ao;
     ao.output = AudioOptions::Output::Capture;
     ao.capturePath = OutPath("driving_engine.wav");
-    AudioServer* audio = AudioServer::Install(eng, ao);
+    ScriptedInput& input = wrenchway::InstallCoreServices(eng, ao);
+    AudioServer* audio = eng.FindService<AudioServer>();
     audio->SetActiveCameraQuery([] { return Camera::main() ? &Camera::main()->gameObject() : nullptr; });
 
     content::BuildProvingGround();

@@ -116,7 +116,7 @@ TEST_F(KeyboardPlay, LevelOneOnTheKeysThroughThePaintBoothWithAnEscapePause) {
     EXPECT_EQ(bot.missions()[0].tasks, 1);  // the paint booth
     EXPECT_GT(bot.missions()[0].simulated_seconds, 20.0);
     // Nothing on screen was pressed: the keys did it all.
-    for (const engine::ControlView& c : engine::UsableControls(engine::UIEventSystem::Of(eng)))
+    for (const engine::ControlView& c : engine::UsableControls(*eng.FindService<engine::UIEventSystem>()))
         EXPECT_FALSE(c.button->isPressed()) << c.path;
 }
 

@@ -71,7 +71,7 @@ protected:
     int CheckControls(const std::vector<std::string>& roots) {
         const Vec2 screen = engine::Canvas::screenSize();
         int checked = 0;
-        for (const engine::ControlView& c : engine::UsableControls(engine::UIEventSystem::Of(eng))) {
+        for (const engine::ControlView& c : engine::UsableControls(*eng.FindService<engine::UIEventSystem>())) {
             const std::string path = "/" + c.path;
             bool mine = false;
             for (const std::string& r : roots) mine = mine || path.find("/" + r) != std::string::npos;

@@ -73,7 +73,7 @@ TEST_P(LayoutWindow, SplashGarageMissionAndResultPanelsWithTheBanner) {
     auto check = [&](const std::string& root) {
         ASSERT_TRUE(eng.FindService<HouseAdService>()->bannerVisible());
         int seen = 0;
-        for (const ControlView& c : UsableControls(UIEventSystem::Of(eng))) {
+        for (const ControlView& c : UsableControls(*eng.FindService<UIEventSystem>())) {
             if (("/" + c.path).find("/" + root + "/") == std::string::npos) continue;
             ++seen;
             EXPECT_TRUE(c.onScreen) << c.path;
@@ -85,7 +85,7 @@ TEST_P(LayoutWindow, SplashGarageMissionAndResultPanelsWithTheBanner) {
         GameObject* o = Named(eng, name);
         ASSERT_NE(o, nullptr) << name;
         const Vec2 at = o->GetComponent<RectTransform>()->GetScreenRect().center();
-        auto& events = UIEventSystem::Of(eng);
+        auto& events = *eng.FindService<UIEventSystem>();
         ASSERT_EQ(events.ButtonAt(at), o->GetComponent<Button>()) << name << " is covered";
         events.FeedPointers({{UIEventSystem::kMousePointerId, at, true}});
         eng.Frame();

@@ -109,7 +109,7 @@ protected:
 };
 
 TEST_F(LinkService, TheLinkThatOpenedTheGameWaitsForTheFirstReceiverOnly) {
-    auto& s = DeepLinkService::Of(eng);
+    auto& s = *eng.AddService(std::make_unique<DeepLinkService>());
     EXPECT_TRUE(s.Receive("wrenchway://garage?car_2", "command line"));
     EXPECT_TRUE(s.Receive("wrenchway://garage?car_3", "command line"));  // a second one is not held
     EXPECT_FALSE(s.Receive("mailto:x", "command line"));
@@ -129,7 +129,7 @@ TEST_F(LinkService, TheLinkThatOpenedTheGameWaitsForTheFirstReceiverOnly) {
 }
 
 TEST_F(LinkService, HandOverOverTheSocketReachesTheReceiverAndRaisesTheWindow) {
-    auto& s = DeepLinkService::Of(eng);
+    auto& s = *eng.AddService(std::make_unique<DeepLinkService>());
     ASSERT_TRUE(s.Listen(socket));
     struct stat st {};
     ASSERT_EQ(stat(socket.c_str(), &st), 0);
@@ -152,7 +152,7 @@ TEST_F(LinkService, HandOverOverTheSocketReachesTheReceiverAndRaisesTheWindow) {
 }
 
 TEST_F(LinkService, BadSocketTrafficIsLoggedAndOnlyOneLinkPerConnectionCounts) {
-    auto& s = DeepLinkService::Of(eng);
+    auto& s = *eng.AddService(std::make_unique<DeepLinkService>());
     ASSERT_TRUE(s.Listen(socket));
     Listen(s, false);
     const std::string tooLong = "wrenchway://garage?" + std::string(5000, 'x') + "\n";
@@ -174,7 +174,7 @@ TEST_F(LinkService, BadSocketTrafficIsLoggedAndOnlyOneLinkPerConnectionCounts) {
 }
 
 TEST_F(LinkService, AFloodOfHandOversNeitherStallsAFrameNorFloodsTheLog) {
-    auto& s = DeepLinkService::Of(eng);
+    auto& s = *eng.AddService(std::make_unique<DeepLinkService>());
     ASSERT_TRUE(s.Listen(socket));
     Listen(s, true);
     std::thread flood([&] {
@@ -209,7 +209,7 @@ TEST_F(LinkService, StaleSocketIsReplacedLiveOneAndRegularFileAreLeftAlone) {
     fs::rename(runtime / "kept.sock", socket);
     EXPECT_FALSE(engine::HandOverDeepLink(socket, "wrenchway://garage?car_1"));  // nobody answers there
 
-    auto& s = DeepLinkService::Of(eng);
+    auto& s = *eng.AddService(std::make_unique<DeepLinkService>());
     ASSERT_TRUE(s.Listen(socket));
     EXPECT_TRUE(log.Contains("replaced the stale socket"));
 

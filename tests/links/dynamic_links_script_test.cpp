@@ -16,7 +16,7 @@ namespace {
 
 class MenuLinks : public MenuTest {
 protected:
-    MenuLinks() : links(engine::DeepLinkService::Of(eng)) {}
+    MenuLinks() : links(*eng.FindService<engine::DeepLinkService>()) {}
     void LoadMenu(int garageCar = 0) {
         content::RegisterGameScenes(eng);
         eng.LoadSceneNow("MainMenu");

@@ -19,7 +19,6 @@ namespace {
 class MenuAutoplayTest : public MenuTest {
 protected:
     MenuAutoplayTest() {
-        engine::UIEventSystem::Of(eng);
         engine::Canvas::SetScreenSize(1280, 720);
         eng.RegisterScene("MainMenu", content::BuildMainMenuScene);
         eng.RegisterScene("GamePlay", [] { engine::CreateObject("Yard"); });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services_setup.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/platform/build_settings.h"
@@ -24,8 +25,8 @@ protected:
         engine::Prefs::Use(store.get());
         engine::Platform::SetHeadless(true);
         engine::Platform::ClearOpenedURLs();
-        audio = engine::AudioServer::Install(eng);
-        engine::TweenService::Of(eng);
+        wrenchway::InstallCoreServices(eng);
+        audio = eng.FindService<engine::AudioServer>();
     }
     ~MenuTest() override {
         engine::Prefs::Use(nullptr);

@@ -36,7 +36,7 @@ protected:
         so.dataDir = dataDir;
         wrenchway::InstallServices(eng, so, error);
         content::RegisterGameScenes(eng);
-        input = dynamic_cast<engine::ScriptedInput*>(&engine::InputService::Current()->backend());
+        input = eng.FindService<engine::InputService>()->scripted();
     }
     ~MissionTest() override {
         engine::Prefs::Use(nullptr);

@@ -140,15 +140,14 @@ TEST(Web, PostSendsBodyAndContentType) {
 TEST(Web, SequenceAwaitsResultOnTheMainThreadAndOwnerLossAbandonsTransfer) {
     HttpServer server(Route);
     Engine e;
+    auto* web = e.AddService(std::make_unique<WebService>());
     e.RegisterScene("S", [&] {
         CreateObject("fetch")->AddComponent<Fetcher>()->url = server.Url("/ok");
         CreateObject("slow")->AddComponent<Fetcher>()->url = server.Url("/slow");
     });
-    e.LoadSceneNow("S");  // no web client added: the first Get adds one
+    e.LoadSceneNow("S");
     e.Frame();
     auto* fetch = e.Find("fetch")->GetComponent<Fetcher>();
-    auto* web = e.FindService<WebService>();
-    ASSERT_NE(web, nullptr);
     ASSERT_TRUE(PumpUntil(e, [&] { return fetch->finished; }));
     EXPECT_TRUE(fetch->got.ok);
     EXPECT_EQ(fetch->got.body, "hello");
@@ -160,10 +159,19 @@ TEST(Web, SequenceAwaitsResultOnTheMainThreadAndOwnerLossAbandonsTransfer) {
     ASSERT_TRUE(PumpUntil(e, [&] { return web->pending() == 0; }, 5.0));
 }
 
-TEST(Web, GetWithoutEngineFailsCleanly) {
+// Without an engine, or with one that has no web client, a request fails at once and says why:
+// the client is never added behind the caller's back.
+TEST(Web, GetWithoutEngineOrClientFailsCleanly) {
     log::Capture cap;
     WebRequest req = Web::Get("http://127.0.0.1:1/");
     EXPECT_TRUE(req.done());
     EXPECT_FALSE(req.result().ok);
     EXPECT_TRUE(cap.Contains("no engine"));
+
+    Engine e;
+    WebRequest none = Web::Get("http://127.0.0.1:1/");
+    EXPECT_TRUE(none.done());
+    EXPECT_FALSE(none.result().ok);
+    EXPECT_TRUE(cap.Contains("no web service is installed"));
+    EXPECT_EQ(e.FindService<WebService>(), nullptr);
 }

@@ -52,6 +52,7 @@ void Frames(Engine& e, int frames) {
 
 TEST(PhysicsWorld, BodyFallsRestsOnGroundAndCodeMovesItBothWays) {
     Engine e;
+    e.AddService(std::make_unique<PhysicsWorld>());
     Ground();
     GameObject* crate = Crate("Crate", {0, 3, 0});
     auto* rb = crate->GetComponent<Rigidbody>();
@@ -75,6 +76,7 @@ TEST(PhysicsWorld, BodyFallsRestsOnGroundAndCodeMovesItBothWays) {
 
 TEST(PhysicsWorld, ForcesImpulsesAndCenterOfMass) {
     Engine e;
+    e.AddService(std::make_unique<PhysicsWorld>());
     GameObject* crate = Crate("Crate", {0, 10, 0});
     auto* rb = crate->GetComponent<Rigidbody>();
     rb->useGravity = false;
@@ -95,6 +97,7 @@ TEST(PhysicsWorld, ForcesImpulsesAndCenterOfMass) {
 
 TEST(PhysicsWorld, TriggerEnterAndExitReachBothSidesIncludingTeleportOut) {
     Engine e;
+    e.AddService(std::make_unique<PhysicsWorld>());
     GameObject* ring = Box("Ring", {0, 1, 10}, {4, 2, 2}, true);
     auto* ringProbe = ring->AddComponent<Probe>();
     GameObject* car = Crate("Car", {0, 1, 0});
@@ -121,6 +124,7 @@ TEST(PhysicsWorld, TriggerEnterAndExitReachBothSidesIncludingTeleportOut) {
 
 TEST(PhysicsWorld, OneEnterPerBodyAndTriggersCarriedByABody) {
     Engine e;
+    e.AddService(std::make_unique<PhysicsWorld>());
     GameObject* ring = Box("Ring", {0, 1, 6}, {4, 3, 1}, true);
     auto* ringProbe = ring->AddComponent<Probe>();
     GameObject* wall = Box("Wall", {0, 1, 11}, {8, 3, 1});
@@ -156,6 +160,7 @@ TEST(PhysicsWorld, OneEnterPerBodyAndTriggersCarriedByABody) {
 
 TEST(PhysicsWorld, RemovingOrDeactivatingATriggerGivesNoExit) {
     Engine e;
+    e.AddService(std::make_unique<PhysicsWorld>());
     Ground();
     GameObject* car = Crate("Car", {0, 0.5f, 0});
     auto* probe = car->AddComponent<Probe>();
@@ -177,6 +182,7 @@ TEST(PhysicsWorld, RemovingOrDeactivatingATriggerGivesNoExit) {
 
 TEST(PhysicsWorld, KinematicBodyMovedByItsTransformFiresTriggers) {
     Engine e;
+    e.AddService(std::make_unique<PhysicsWorld>());
     GameObject* bay = Box("Bay", {0, 0, 5}, {2, 2, 2}, true);
     auto* bayProbe = bay->AddComponent<Probe>();
     GameObject* car = Crate("Parked", {0, 0, 0}, true);
@@ -195,6 +201,7 @@ TEST(PhysicsWorld, KinematicBodyMovedByItsTransformFiresTriggers) {
 
 TEST(PhysicsWorld, CollisionEnterThenStayWithContactsAndRelativeVelocity) {
     Engine e;
+    e.AddService(std::make_unique<PhysicsWorld>());
     GameObject* ground = Ground();
     auto* groundProbe = ground->AddComponent<Probe>();
     GameObject* crate = Crate("Crate", {0, 2, 0});
@@ -217,6 +224,7 @@ TEST(PhysicsWorld, CollisionEnterThenStayWithContactsAndRelativeVelocity) {
 
 TEST(PhysicsWorld, RaycastHonoursLayerMaskAndNamesTheChildCollider) {
     Engine e;
+    e.AddService(std::make_unique<PhysicsWorld>());
     GameObject* wall = Box("Wall", {0, 0, 5}, {4, 4, 1});
     wall->layer = 8;
     GameObject* car = Crate("Car", {0, 0, 10}, true);
@@ -244,6 +252,7 @@ TEST(PhysicsWorld, RaycastHonoursLayerMaskAndNamesTheChildCollider) {
 
 TEST(PhysicsWorld, ShapesEditedAfterCreationAndStaticMesh) {
     Engine e;
+    e.AddService(std::make_unique<PhysicsWorld>());
     GameObject* floor = CreateObject("Floor");
     floor->AddComponent<MeshCollider>()->SetMesh({{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}},
                                                  {0, 2, 1, 0, 3, 2});
@@ -261,6 +270,7 @@ TEST(PhysicsWorld, ShapesEditedAfterCreationAndStaticMesh) {
 TEST(PhysicsWorld, SameInputsGiveTheSameTrajectory) {
     auto run = [] {
         Engine e;
+        e.AddService(std::make_unique<PhysicsWorld>());
         Ground();
         std::vector<GameObject*> crates;
         for (int i = 0; i < 6; ++i) {
@@ -287,13 +297,14 @@ TEST(PhysicsWorld, SameInputsGiveTheSameTrajectory) {
 // parents; a reparenting is still noticed on the next step.
 TEST(PhysicsWorld, QuietStepsSkipRegistrationAndReparentingIsNoticed) {
     Engine e;
+    e.AddService(std::make_unique<PhysicsWorld>());
     Ground();
     GameObject* carrier = CreateObject("Carrier");  // moved by code every frame, no body
     for (int i = 0; i < 6; ++i) Box("Post" + std::to_string(i), {float(i) * 3, 1, 5}, {1, 2, 1}, i % 2 == 1, carrier);
     GameObject* crate = Crate("Crate", {0, 0.5f, -5});
     GameObject* loose = Box("Loose", {0, 0.5f, -8}, {1, 1, 1});
     Frames(e, 5);
-    PhysicsWorld& w = PhysicsWorld::Get();
+    PhysicsWorld& w = *e.FindService<PhysicsWorld>();
     const uint64_t settled = w.flushCount();
     for (int f = 0; f < 30; ++f) {
         carrier->transform.localPosition.x = 0.01f * float(f);
@@ -308,4 +319,19 @@ TEST(PhysicsWorld, QuietStepsSkipRegistrationAndReparentingIsNoticed) {
     crate->GetComponent<Rigidbody>()->AddForce({0, 0, 2000}, ForceMode::Impulse);
     Frames(e, 10);
     EXPECT_GT(loose->transform.position().z, -7.0f);
+}
+
+// The world is installed with the other services at start-up; bodies and colliders in an engine
+// without one say so, once per kind, and no world appears behind their back.
+TEST(PhysicsWorld, AMissingWorldIsReportedNotCreated) {
+    Engine e;
+    log::Capture cap;
+    for (int i = 0; i < 2; ++i) {
+        GameObject* obj = CreateObject("Crate" + std::to_string(i));
+        obj->AddComponent<BoxCollider>();
+        obj->AddComponent<Rigidbody>();
+    }
+    e.Frame();
+    EXPECT_EQ(e.FindService<PhysicsWorld>(), nullptr);
+    EXPECT_EQ(cap.Count("no PhysicsWorld is installed"), 2) << "one line for colliders, one for bodies";
 }

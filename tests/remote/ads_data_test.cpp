@@ -93,7 +93,7 @@ protected:
         s.adsDataUrl = url;
         engine::BuildSettings::Use(s);
         engine::CreateObject("LoadXML")->AddComponent<LoadXML>();
-        ASSERT_TRUE(remote_test::PumpUntil(eng, [&] { return Frames(1), engine::WebService::Of(eng).pending() == 0; }));
+        ASSERT_TRUE(remote_test::PumpUntil(eng, [&] { return Frames(1), eng.FindService<engine::WebService>()->pending() == 0; }));
         Frames(2);
     }
     int StoredKeys() const {

@@ -50,9 +50,9 @@ TEST_F(WebPictures, ArriveAsTexturesOnTheMainThreadFailuresLogTheAddressWithoutI
     host.Put("/icon.png", Png(128, 128), "image/png");
     host.Put("/page.png", "<html>moved</html>", "text/html");
     engine::log::Capture log;
-    engine::PictureRequest good = engine::WebPicture::Of(eng).Fetch(eng, host.Url("/icon.png?v=3"));
-    engine::PictureRequest page = engine::WebPicture::Of(eng).Fetch(eng, host.Url("/page.png?token=secret"));
-    engine::PictureRequest gone = engine::WebPicture::Of(eng).Fetch(eng, host.Url("/gone.png?token=secret"));
+    engine::PictureRequest good = eng.FindService<engine::WebPicture>()->Fetch(eng, host.Url("/icon.png?v=3"));
+    engine::PictureRequest page = eng.FindService<engine::WebPicture>()->Fetch(eng, host.Url("/page.png?token=secret"));
+    engine::PictureRequest gone = eng.FindService<engine::WebPicture>()->Fetch(eng, host.Url("/gone.png?token=secret"));
     ASSERT_TRUE(remote_test::PumpUntil(eng, [&] { return good.done() && page.done() && gone.done(); }));
     ASSERT_TRUE(good.result().ok);
     EXPECT_EQ(good.result().texture->width, 128);
@@ -62,7 +62,7 @@ TEST_F(WebPictures, ArriveAsTexturesOnTheMainThreadFailuresLogTheAddressWithoutI
     EXPECT_EQ(log.Count("picture " + host.Url("/page.png") + " refused: not a PNG or JPEG picture"), 1);
     EXPECT_EQ(log.Count(host.Url("/gone.png") + " failed: HTTP 404"), 1);
     EXPECT_EQ(log.Count("secret"), 0);
-    EXPECT_EQ(engine::WebPicture::Of(eng).pending(), 0u);
+    EXPECT_EQ(eng.FindService<engine::WebPicture>()->pending(), 0u);
 }
 
 }  // namespace

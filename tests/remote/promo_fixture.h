@@ -19,8 +19,6 @@ class PromoTest : public RemoteTest {
 protected:
     PromoTest() {
         game::ResetProcessState();
-        engine::TweenService::Of(eng);
-        engine::UIEventSystem::Of(eng);
         host.PutPictures();
     }
     ~PromoTest() override { game::ResetProcessState(); }
@@ -57,7 +55,7 @@ protected:
     // Frames until every download has been handed over (the web works in real time).
     void Settle() {
         ASSERT_TRUE(PumpUntil(eng, [&] {
-            return engine::WebService::Of(eng).pending() == 0 && engine::WebPicture::Of(eng).pending() == 0;
+            return eng.FindService<engine::WebService>()->pending() == 0 && eng.FindService<engine::WebPicture>()->pending() == 0;
         }));
         Frames(2);
     }

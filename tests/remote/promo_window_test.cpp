@@ -128,7 +128,7 @@ TEST_P(PromoWindow, StripCatalogueAndInterstitialFromTheLocalHost) {
         GameObject* o = Named(eng, name);
         ASSERT_NE(o, nullptr) << name;
         const Vec2 at = o->GetComponent<RectTransform>()->GetScreenRect().center();
-        auto& events = UIEventSystem::Of(eng);
+        auto& events = *eng.FindService<UIEventSystem>();
         auto top = events.RaycastAll(at);
         ASSERT_EQ(events.ButtonAt(at), o->GetComponent<Button>())
             << name << " is covered by " << (top.empty() ? std::string("nothing") : top.front()->name);
@@ -153,7 +153,7 @@ TEST_P(PromoWindow, StripCatalogueAndInterstitialFromTheLocalHost) {
     // Every control of the screen on top (under `root`) lies inside the window and takes a tap.
     auto allReachable = [&](const std::string& root, size_t atLeast) {
         size_t seen = 0;
-        for (const ControlView& c : UsableControls(UIEventSystem::Of(eng))) {
+        for (const ControlView& c : UsableControls(*eng.FindService<UIEventSystem>())) {
             if (c.path.find(root) == std::string::npos) continue;
             ++seen;
             EXPECT_TRUE(c.onScreen && c.reachable) << c.path;

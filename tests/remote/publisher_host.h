@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "app/services_setup.h"
 #include "content/promo/promo_pictures.h"
 #include "engine/core/engine.h"
 #include "engine/net/web.h"
@@ -123,7 +124,8 @@ protected:
         engine::Platform::ClearOpenedURLs();
         engine::WebSettings ws;
         ws.timeLimitSeconds = 1.0;
-        engine::WebService::Of(eng).SetSettings(ws);
+        wrenchway::InstallCoreServices(eng);
+        eng.FindService<engine::WebService>()->SetSettings(ws);
     }
     ~RemoteTest() override {
         engine::BuildSettings::Use({});

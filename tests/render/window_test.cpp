@@ -86,7 +86,7 @@ struct Fixture {
         window = gw.window;
         renderer = gw.renderer;
         sdl = gw.input;
-        UIEventSystem::Of(engine);  // reads the input service: the mouse arrives as the first touch
+        engine.AddService(std::make_unique<UIEventSystem>(engine));  // reads the input service: the mouse arrives as the first touch
         return true;
     }
 

@@ -51,7 +51,7 @@ protected:
     bool Tap(const std::string& name) {
         GameObject* obj = Obj(name);
         if (!obj) return false;
-        auto& ui = UIEventSystem::Of(*eng);
+        auto& ui = *(*eng).FindService<UIEventSystem>();
         const Vec2 at = obj->GetComponent<RectTransform>()->GetScreenRect().center();
         if (ui.ButtonAt(at) != obj->GetComponent<Button>()) {
             ADD_FAILURE() << name << " is covered at " << at.x << ", " << at.y;

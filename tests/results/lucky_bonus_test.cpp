@@ -126,8 +126,7 @@ TEST_F(LuckyBonus, LeavingBeforeCloseOrInAnotherModeNeverPaysAgain) {
 
 // From the keyboard: the prize panel's focus starts on Draw, Return draws, Escape closes.
 TEST_F(LuckyBonus, ReturnDrawsAndEscapeCloses) {
-    engine::ScriptedInput& keys = engine::InputService::InstallScripted(eng);
-    engine::MenuNavigation::Of(eng);
+    engine::ScriptedInput& keys = *eng.FindService<engine::InputService>()->scripted();
     auto tap = [&](engine::Key k) {
         keys.SetKey(k, true);
         Frames(1);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services_setup.h"
 #include "content/scenes/result_panels.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/ads/house_ads.h"
@@ -50,9 +51,8 @@ protected:
         engine::Platform::SetHeadless(true);
         char tmpl[] = "/tmp/ww-results-XXXXXX";
         dir = ::mkdtemp(tmpl) ? tmpl : "";
-        audio = engine::AudioServer::Install(eng);
-        engine::TweenService::Of(eng);
-        engine::UIEventSystem::Of(eng);
+        wrenchway::InstallCoreServices(eng);
+        audio = eng.FindService<engine::AudioServer>();
         analytics = eng.AddService(std::make_unique<engine::AnalyticsService>());
         analytics->Init(dir);
         engine::HouseAdSettings ads;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/services_setup.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/platform/platform.h"
@@ -17,7 +18,8 @@ protected:
         game::ResetProcessState();
         engine::Prefs::Use(store.get());
         engine::Platform::SetHeadless(true);
-        audio = engine::AudioServer::Install(eng);
+        wrenchway::InstallCoreServices(eng);
+        audio = eng.FindService<engine::AudioServer>();
     }
     ~SpineTest() override {
         engine::Prefs::Use(nullptr);

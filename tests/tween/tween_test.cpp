@@ -13,7 +13,7 @@ class TweenTest : public ::testing::Test {
 protected:
     TweenTest() {
         engine.SetFrameTime(0.125);
-        TweenService::Of(engine);
+        engine.AddService(std::make_unique<TweenService>(engine));
     }
     void Run(double seconds) {
         for (int i = 0, n = int(seconds * 8 + 0.5); i < n; ++i) engine.Frame();

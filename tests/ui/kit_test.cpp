@@ -12,7 +12,7 @@ class KitTest : public ::testing::Test {
 protected:
     KitTest() {
         engine.SetFrameTime(0.125);
-        TweenService::Of(engine);
+        engine.AddService(std::make_unique<TweenService>(engine));
         Canvas::SetScreenSize(1280, 720);
     }
     ~KitTest() override {
@@ -28,7 +28,7 @@ protected:
         engine.Frame();
     }
     Engine engine;
-    UIEventSystem* events = &UIEventSystem::Of(engine);
+    UIEventSystem* events = engine.AddService(std::make_unique<UIEventSystem>(engine));
     GameObject* canvas = kit::AddCanvas("Canvas");
 };
 

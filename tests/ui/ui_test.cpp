@@ -68,7 +68,7 @@ protected:
         Frame({});
     }
     Engine engine;
-    UIEventSystem* events = &UIEventSystem::Of(engine);
+    UIEventSystem* events = engine.AddService(std::make_unique<UIEventSystem>(engine));
 };
 
 }  // namespace
@@ -401,8 +401,9 @@ TEST_F(UiTest, SpritesAndNativeSize) {
 TEST(UiNavigation, ArrowsReturnAndEscapeFollowWhatAPlayerCanReach) {
     Canvas::SetScreenSize(1280, 720);
     Engine engine;
-    ScriptedInput& keys = InputService::InstallScripted(engine);
-    MenuNavigation& nav = MenuNavigation::Of(engine);
+    ScriptedInput& keys = *engine.AddService(std::make_unique<InputService>())->scripted();
+    engine.AddService(std::make_unique<UIEventSystem>(engine));
+    MenuNavigation& nav = *engine.AddService(std::make_unique<MenuNavigation>(engine));
     Clicks play, left, right, back, popupOk;
     GameObject* canvas = MakeCanvas("Canvas");
     Button* bPlay = MakeButton("Play", canvas, {200, 80}, {0, 0}, play);
@@ -449,7 +450,7 @@ TEST(UiNavigation, ArrowsReturnAndEscapeFollowWhatAPlayerCanReach) {
     EXPECT_EQ(back.click, 1);
 
     // The controls a player meets: the covered ones are listed as not reachable.
-    auto controls = UsableControls(UIEventSystem::Of(engine));
+    auto controls = UsableControls(*engine.FindService<UIEventSystem>());
     ASSERT_EQ(controls.size(), 6u);
     for (const ControlView& c : controls) {
         EXPECT_TRUE(c.onScreen) << c.name;
@@ -461,8 +462,8 @@ TEST(UiNavigation, ArrowsReturnAndEscapeFollowWhatAPlayerCanReach) {
 TEST(UiInput, TouchesAndMouseFromTheInputService) {
     Canvas::SetScreenSize(1280, 720);
     Engine e;
-    ScriptedInput& in = InputService::InstallScripted(e);
-    UIEventSystem::Of(e);
+    ScriptedInput& in = *e.AddService(std::make_unique<InputService>())->scripted();
+    e.AddService(std::make_unique<UIEventSystem>(e));
     Clicks c;
     MakeButton("b", MakeCanvas("Canvas"), {100, 100}, {0, 0}, c);
     const Vec2 centre{640, 360};
