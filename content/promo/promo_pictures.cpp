@@ -80,18 +80,10 @@ float Motif(int motif, Vec2 p, Color accent, Color& out) {
     }
 }
 
-std::shared_ptr<engine::Texture> Draw(int w, int h, const std::function<Color(Vec2)>& paint) {
-    auto tex = engine::Texture::Create(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            Color c = paint({float(x) + 0.5f, float(y) + 0.5f});
-            uint8_t* px = &tex->pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
-            px[0] = uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
-            px[1] = uint8_t(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
-            px[2] = uint8_t(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
-            px[3] = uint8_t(std::clamp(c.a, 0.0f, 1.0f) * 255.0f + 0.5f);
-        }
-    tex->version = 1;
+// Painted now: these go into files and documents.
+std::shared_ptr<engine::Texture> Draw(int w, int h, std::function<Color(Vec2)> paint) {
+    auto tex = engine::Texture::PaintLater(w, h, std::move(paint));
+    tex->Paint();
     return tex;
 }
 
@@ -161,7 +153,7 @@ std::string EncodeJpeg(const engine::Texture& tex, int quality) {
 void PaintPanelPictures() {
     if (engine::SpriteLibrary::Find(kPlaceholder)) return;
     // A neutral tile with a small landscape sign: "a picture goes here".
-    engine::SpriteLibrary::Register(kPlaceholder, Draw(160, 101, [](Vec2 px) {
+    engine::SpriteLibrary::Register(kPlaceholder, engine::Texture::PaintLater(160, 101, [](Vec2 px) {
         Color c = Mix(Color(0.30f, 0.33f, 0.38f, 1), Color(0.22f, 0.24f, 0.28f, 1), px.y / 101.0f);
         const Vec2 p = px - Vec2(80, 50);
         const float sun = Circle(p - Vec2(16, -12), 7);
@@ -170,7 +162,7 @@ void PaintPanelPictures() {
         return Mix(c, Color(0.45f, 0.48f, 0.54f, 1), Cover(sign, 1.5f));
     }));
     for (bool filled : {true, false}) {
-        engine::SpriteLibrary::Register(filled ? kStars : kStarsBack, Draw(320, 64, [filled](Vec2 px) {
+        engine::SpriteLibrary::Register(filled ? kStars : kStarsBack, engine::Texture::PaintLater(320, 64, [filled](Vec2 px) {
             const Vec2 p{std::fmod(px.x, 64.0f) - 32.0f, px.y - 33.0f};
             const float d = Star(p, 28.0f);
             const float a = filled ? Cover(d, 1.5f) : Cover(std::fabs(d + 2.0f) - 2.0f, 1.5f);

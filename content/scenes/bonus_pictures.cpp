@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "content/scenes/pictures.h"
 #include "engine/ui/ui.h"
 
 namespace content {
@@ -13,25 +14,15 @@ namespace {
 using engine::Color;
 using engine::Vec2;
 
-// Signed distances in pixels (negative inside) and their anti-aliased coverage.
-float Fill(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
-float Box(Vec2 p, Vec2 centre, Vec2 half, float radius) {
-    const Vec2 q = glm::abs(p - centre) - half + radius;
-    return glm::length(glm::max(q, Vec2(0))) + std::min(std::max(q.x, q.y), 0.0f) - radius;
-}
+using pictures::Coverage;
+using pictures::Over;
+using pictures::Register;
+
+float Box(Vec2 p, Vec2 centre, Vec2 half, float radius) { return pictures::RoundRect(p - centre, half, radius); }
 float Disc(Vec2 p, Vec2 centre, float r) { return glm::length(p - centre) - r; }
 float Ellipse(Vec2 p, Vec2 centre, Vec2 r) {
     const Vec2 q = (p - centre) / r;
     return (glm::length(q) - 1.0f) * std::min(r.x, r.y);
-}
-
-// Paints `c` at coverage `a` over `under`.
-Color Blend(Color under, Color c, float a) {
-    a *= c.a;
-    const float out = a + under.a * (1 - a);
-    if (out <= 0) return Color::Clear();
-    auto mix = [&](float u, float v) { return (v * a + u * under.a * (1 - a)) / out; };
-    return {mix(under.r, c.r), mix(under.g, c.g), mix(under.b, c.b), out};
 }
 
 const Color kCoinRim{0.80f, 0.55f, 0.08f, 1};
@@ -42,42 +33,28 @@ const Color kOutline{0.30f, 0.18f, 0.05f, 1};
 // A coin seen from the front (flat = 1) or lying down (flat < 1), outlined.
 Color Coin(Color c, Vec2 p, Vec2 centre, float r, float flat = 1.0f) {
     const Vec2 rr{r, r * flat};
-    c = Blend(c, kOutline, Fill(Ellipse(p, centre, rr + 2.0f)));
-    c = Blend(c, kCoinRim, Fill(Ellipse(p, centre, rr)));
-    c = Blend(c, kCoinFace, Fill(Ellipse(p, centre, rr * 0.78f)));
-    c = Blend(c, kShine, 0.7f * Fill(Ellipse(p, centre + Vec2(-r * 0.28f, -r * 0.3f * flat), rr * 0.2f)));
+    c = Over(c, kOutline, Coverage(Ellipse(p, centre, rr + 2.0f)));
+    c = Over(c, kCoinRim, Coverage(Ellipse(p, centre, rr)));
+    c = Over(c, kCoinFace, Coverage(Ellipse(p, centre, rr * 0.78f)));
+    c = Over(c, kShine, 0.7f * Coverage(Ellipse(p, centre + Vec2(-r * 0.28f, -r * 0.3f * flat), rr * 0.2f)));
     return c;
-}
-
-// p is the pixel centre relative to the picture's centre, y down.
-void Register(const std::string& name, int w, int h, const std::function<Color(Vec2)>& paint) {
-    auto tex = engine::Texture::Create(w, h, Color::Clear());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const Color c = paint({x + 0.5f - w * 0.5f, y + 0.5f - h * 0.5f});
-            uint8_t* px = &tex->pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
-            const float ch[4] = {c.r, c.g, c.b, c.a};
-            for (int i = 0; i < 4; ++i) px[i] = uint8_t(std::clamp(ch[i], 0.0f, 1.0f) * 255.0f + 0.5f);
-        }
-    tex->version++;
-    engine::SpriteLibrary::Register(name, tex);
 }
 
 void PaintGift() {
     const Color box{0.86f, 0.22f, 0.26f, 1}, ribbon{1.0f, 0.84f, 0.25f, 1};
-    Register(kGiftPicture, 128, 128, [&](Vec2 p) {
+    Register(kGiftPicture, 128, 128, [box, ribbon](Vec2 p) {
         Color c = Color::Clear();
         // Bow: two loops above the lid.
         for (float s : {-1.0f, 1.0f}) {
-            c = Blend(c, kOutline, Fill(Ellipse(p, {s * 18, -38}, {20, 14})));
-            c = Blend(c, ribbon, Fill(Ellipse(p, {s * 18, -38}, {16, 10})));
+            c = Over(c, kOutline, Coverage(Ellipse(p, {s * 18, -38}, {20, 14})));
+            c = Over(c, ribbon, Coverage(Ellipse(p, {s * 18, -38}, {16, 10})));
         }
-        c = Blend(c, kOutline, Fill(Box(p, {0, 16}, {44, 38}, 6)));
-        c = Blend(c, box, Fill(Box(p, {0, 16}, {41, 35}, 5)));
-        c = Blend(c, kOutline, Fill(Box(p, {0, -22}, {52, 14}, 6)));
-        c = Blend(c, Color(0.95f, 0.3f, 0.32f, 1), Fill(Box(p, {0, -22}, {49, 11}, 5)));
-        c = Blend(c, ribbon, Fill(Box(p, {0, 6}, {9, 48}, 2)));
-        c = Blend(c, Color(1, 1, 1, 0.25f), Fill(Box(p, {-26, 18}, {5, 24}, 3)));  // shine
+        c = Over(c, kOutline, Coverage(Box(p, {0, 16}, {44, 38}, 6)));
+        c = Over(c, box, Coverage(Box(p, {0, 16}, {41, 35}, 5)));
+        c = Over(c, kOutline, Coverage(Box(p, {0, -22}, {52, 14}, 6)));
+        c = Over(c, Color(0.95f, 0.3f, 0.32f, 1), Coverage(Box(p, {0, -22}, {49, 11}, 5)));
+        c = Over(c, ribbon, Coverage(Box(p, {0, 6}, {9, 48}, 2)));
+        c = Over(c, Color(1, 1, 1, 0.25f), Coverage(Box(p, {-26, 18}, {5, 24}, 3)));  // shine
         return c;
     });
 }
@@ -106,15 +83,15 @@ void PaintPrizes() {
     Register(kPrizePictures[2], 160, 160, [](Vec2 p) {
         const Color wood{0.55f, 0.30f, 0.12f, 1}, band{0.85f, 0.65f, 0.2f, 1};
         Color c = Color::Clear();
-        c = Blend(c, kOutline, Fill(Box(p, {0, -34}, {62, 26}, 14)));  // open lid behind
-        c = Blend(c, Color(0.45f, 0.24f, 0.1f, 1), Fill(Box(p, {0, -34}, {58, 22}, 12)));
+        c = Over(c, kOutline, Coverage(Box(p, {0, -34}, {62, 26}, 14)));  // open lid behind
+        c = Over(c, Color(0.45f, 0.24f, 0.1f, 1), Coverage(Box(p, {0, -34}, {58, 22}, 12)));
         for (int i = 0; i < 5; ++i) c = Coin(c, p, {-44.0f + 22.0f * float(i), -4.0f - 8.0f * float(i % 2)}, 18, 0.6f);
-        c = Blend(c, kOutline, Fill(Box(p, {0, 34}, {64, 38}, 8)));
-        c = Blend(c, wood, Fill(Box(p, {0, 34}, {60, 34}, 6)));
-        c = Blend(c, band, Fill(Box(p, {0, 6}, {60, 5}, 2)));
-        for (float x : {-38.0f, 38.0f}) c = Blend(c, band, Fill(Box(p, {x, 34}, {5, 34}, 2)));
-        c = Blend(c, band, Fill(Box(p, {0, 24}, {10, 12}, 3)));
-        c = Blend(c, kOutline, Fill(Disc(p, {0, 26}, 3)));
+        c = Over(c, kOutline, Coverage(Box(p, {0, 34}, {64, 38}, 8)));
+        c = Over(c, wood, Coverage(Box(p, {0, 34}, {60, 34}, 6)));
+        c = Over(c, band, Coverage(Box(p, {0, 6}, {60, 5}, 2)));
+        for (float x : {-38.0f, 38.0f}) c = Over(c, band, Coverage(Box(p, {x, 34}, {5, 34}, 2)));
+        c = Over(c, band, Coverage(Box(p, {0, 24}, {10, 12}, 3)));
+        c = Over(c, kOutline, Coverage(Disc(p, {0, 26}, 3)));
         return c;
     });
     // 4: gold bars (there is no fourth prize; the draw never lands on it).
@@ -122,9 +99,9 @@ void PaintPrizes() {
         Color c = Color::Clear();
         const Vec2 bars[] = {{-32, 40}, {32, 40}, {0, 6}};
         for (Vec2 b : bars) {
-            c = Blend(c, kOutline, Fill(Box(p, b, {34, 17}, 5)));
-            c = Blend(c, kCoinRim, Fill(Box(p, b, {31, 14}, 4)));
-            c = Blend(c, kCoinFace, Fill(Box(p, b + Vec2(0, -3), {24, 8}, 3)));
+            c = Over(c, kOutline, Coverage(Box(p, b, {34, 17}, 5)));
+            c = Over(c, kCoinRim, Coverage(Box(p, b, {31, 14}, 4)));
+            c = Over(c, kCoinFace, Coverage(Box(p, b + Vec2(0, -3), {24, 8}, 3)));
         }
         return c;
     });
@@ -133,18 +110,18 @@ void PaintPrizes() {
 void PaintHand() {
     const Color skin{1.0f, 0.85f, 0.68f, 1}, cuff{0.2f, 0.45f, 0.85f, 1};
     // A hand pointing down, finger first.
-    Register(kHandPicture, 96, 128, [&](Vec2 p) {
+    Register(kHandPicture, 96, 128, [skin, cuff](Vec2 p) {
         Color c = Color::Clear();
         auto part = [&](float d) {
-            c = Blend(c, kOutline, Fill(d - 3));
-            c = Blend(c, skin, Fill(d));
+            c = Over(c, kOutline, Coverage(d - 3));
+            c = Over(c, skin, Coverage(d));
         };
         part(Box(p, {-2, 34}, {13, 28}, 12));  // index finger
         part(Box(p, {2, -8}, {30, 26}, 14));   // palm with the curled fingers
         part(Box(p, {-30, -2}, {10, 16}, 9));  // thumb
-        c = Blend(c, kOutline, Fill(Box(p, {0, -46}, {30, 14}, 4)));
-        c = Blend(c, cuff, Fill(Box(p, {0, -46}, {27, 11}, 3)));
-        for (float x : {8.0f, 20.0f}) c = Blend(c, Color(0.8f, 0.6f, 0.45f, 1), Fill(Box(p, {x, 14}, {1, 6}, 1)));
+        c = Over(c, kOutline, Coverage(Box(p, {0, -46}, {30, 14}, 4)));
+        c = Over(c, cuff, Coverage(Box(p, {0, -46}, {27, 11}, 3)));
+        for (float x : {8.0f, 20.0f}) c = Over(c, Color(0.8f, 0.6f, 0.45f, 1), Coverage(Box(p, {x, 14}, {1, 6}, 1)));
         return c;
     });
 }

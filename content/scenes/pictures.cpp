@@ -23,20 +23,10 @@ engine::Color Over(engine::Color under, engine::Color c, float a) {
     return engine::Color{mix(under.r, c.r), mix(under.g, c.g), mix(under.b, c.b), out};
 }
 
-void Register(const std::string& name, int w, int h, const std::function<engine::Color(engine::Vec2)>& paint) {
-    auto tex = engine::Texture::Create(w, h, engine::Color::Clear());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            engine::Color c = paint({x + 0.5f - w * 0.5f, y + 0.5f - h * 0.5f});
-            uint8_t* px = &tex->pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
-            px[0] = uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
-            px[1] = uint8_t(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
-            px[2] = uint8_t(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
-            px[3] = uint8_t(std::clamp(c.a, 0.0f, 1.0f) * 255.0f + 0.5f);
-        }
-    tex->version++;
-    engine::SpriteLibrary::Register(name, tex);
+void Register(const std::string& name, int w, int h, std::function<engine::Color(engine::Vec2)> paint) {
+    const engine::Vec2 centre{float(w) * 0.5f, float(h) * 0.5f};
+    engine::SpriteLibrary::Register(
+        name, engine::Texture::PaintLater(w, h, [paint = std::move(paint), centre](engine::Vec2 p) { return paint(p - centre); }));
 }
-
 
 }  // namespace content::pictures

@@ -1,5 +1,5 @@
 #pragma once
-// Pictures painted at start-up from signed distances: no picture files ship with the game.
+// Pictures painted from signed distances: no picture files ship with the game.
 #include <functional>
 #include <string>
 
@@ -15,8 +15,8 @@ float RoundRect(engine::Vec2 p, engine::Vec2 half, float r);
 float Segment(engine::Vec2 p, engine::Vec2 a, engine::Vec2 b);
 // `c` laid over `under` with coverage `a`.
 engine::Color Over(engine::Color under, engine::Color c, float a);
-// Paints a w x h picture and registers it under `name`. `paint` gets the pixel centre relative
-// to the picture's centre, y down.
-void Register(const std::string& name, int w, int h, const std::function<engine::Color(engine::Vec2)>& paint);
+// Registers a w x h picture under `name`, painted when first drawn (so `paint` must own what it
+// uses). `paint` gets the pixel centre relative to the picture's centre, y down.
+void Register(const std::string& name, int w, int h, std::function<engine::Color(engine::Vec2)> paint);
 
 }  // namespace content::pictures

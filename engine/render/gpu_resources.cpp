@@ -150,6 +150,7 @@ Renderer::Impl::GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
 
 GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& tex, bool mipmaps) {
     if (!tex) return whiteTex;
+    tex->Paint();  // a picture made Later gets its pixels when first drawn
     auto [it, fresh] = textures.try_emplace(tex.get());
     GpuTexture& g = it->second;
     // A dead source means a new texture now lives at the old one's address.

@@ -20,13 +20,11 @@ FontAtlas* SignFont() {
     return ok ? &atlas : nullptr;
 }
 
-}  // namespace
-
-std::shared_ptr<Texture> PaintText(const std::string& text, int width, int height, Color ink, Color paper,
-                                   FontStyle style) {
-    std::shared_ptr<Texture> tex = Texture::Create(width, height, paper);
-    FontAtlas* font = SignFont();
-    if (!font || !tex->valid() || text.empty()) return tex;
+void Fill(Texture& tex, const std::string& text, Color ink, Color paper, FontStyle style) {
+    const int width = tex.width, height = tex.height;
+    tex.pixels = Texture::Create(width, height, paper)->pixels;
+    FontAtlas* font = text.empty() ? nullptr : SignFont();
+    if (!font) return;
 
     // Largest size at which the line fits with a margin all round.
     TextStyle ts;
@@ -60,7 +58,7 @@ std::shared_ptr<Texture> PaintText(const std::string& text, int width, int heigh
                 const float level = float(sdf[size_t(ay) * size_t(n) + size_t(ax)]) - 128.0f;
                 const float cover = std::clamp(0.5f + level * perLevel, 0.0f, 1.0f);
                 if (cover <= 0) continue;
-                uint8_t* px = &tex->pixels[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+                uint8_t* px = &tex.pixels[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
                 const Color c = Lerp(paper, ink, cover);
                 px[0] = uint8_t(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255.0f));
                 px[1] = uint8_t(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255.0f));
@@ -68,8 +66,14 @@ std::shared_ptr<Texture> PaintText(const std::string& text, int width, int heigh
                 px[3] = uint8_t(std::lround(std::clamp(c.a, 0.0f, 1.0f) * 255.0f));
             }
     }
-    ++tex->version;
-    return tex;
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> PaintText(const std::string& text, int width, int height, Color ink, Color paper,
+                                   FontStyle style) {
+    // Painted when first drawn: a run without a window never loads the font for its signs.
+    return Texture::Later(width, height, [=](Texture& tex) { Fill(tex, text, ink, paper, style); });
 }
 
 }  // namespace engine

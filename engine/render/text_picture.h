@@ -9,7 +9,8 @@
 namespace engine {
 
 // A `width` × `height` picture of `paper` with `text` centred on it in `ink`, as large as fits
-// one line. Without a usable system font the picture is plain paper (and a log line says so).
+// one line, painted when first drawn (Texture::Later). Without a usable system font the picture
+// is plain paper (and a log line says so).
 std::shared_ptr<Texture> PaintText(const std::string& text, int width, int height, Color ink, Color paper,
                                    FontStyle style = FontStyle::Bold);
 

@@ -20,6 +20,36 @@ std::shared_ptr<Texture> Texture::Create(int width, int height, Color fill) {
     return t;
 }
 
+std::shared_ptr<Texture> Texture::Later(int width, int height, std::function<void(Texture&)> paint) {
+    auto t = std::make_shared<Texture>();
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return t;  // stays !valid()
+    t->width = width;
+    t->height = height;
+    t->paint_ = std::move(paint);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::PaintLater(int width, int height, std::function<Color(Vec2)> colour) {
+    return Later(width, height, [colour = std::move(colour)](Texture& t) {
+        auto byte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        for (int y = 0; y < t.height; ++y)
+            for (int x = 0; x < t.width; ++x) {
+                const Color c = colour({float(x) + 0.5f, float(y) + 0.5f});
+                uint8_t* px = &t.pixels[(size_t(y) * size_t(t.width) + size_t(x)) * 4];
+                px[0] = byte(c.r), px[1] = byte(c.g), px[2] = byte(c.b), px[3] = byte(c.a);
+            }
+    });
+}
+
+void Texture::Paint() {
+    if (!paint_) return;
+    const auto paint = std::move(paint_);
+    paint_ = nullptr;
+    pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    paint(*this);
+    ++version;
+}
+
 Sprite Sprite::FromTexture(std::shared_ptr<Texture> tex, Rect region, Vec2 pivot, float pixelsPerUnit) {
     Sprite s;
     s.texture = std::move(tex);

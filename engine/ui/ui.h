@@ -40,9 +40,21 @@ struct Texture {
     std::vector<uint8_t> pixels;  // RGBA8, top row first
     uint64_t version = 0;         // bump after editing pixels so the renderer uploads them again
     static std::shared_ptr<Texture> Create(int width, int height, Color fill = Color::White());
+    // A picture whose size is known at once and whose pixels are made by `paint` the first time
+    // they are needed (the renderer's upload, Paint()): a run that never draws it never pays.
+    // `paint` gets the texture with its pixels cleared to transparent black.
+    static std::shared_ptr<Texture> Later(int width, int height, std::function<void(Texture&)> paint);
+    // Later, painted pixel by pixel: `colour` gets each pixel's centre (origin top-left, y down).
+    static std::shared_ptr<Texture> PaintLater(int width, int height, std::function<Color(Vec2)> colour);
+    // Makes the pixels of a picture made Later now; nothing for one that has them.
+    void Paint();
+    bool pending() const { return bool(paint_); }
     bool valid() const {
         return width > 0 && height > 0 && pixels.size() == size_t(width) * size_t(height) * 4;
     }
+
+private:
+    std::function<void(Texture&)> paint_;
 };
 
 // A picture an image shows: either a named picture the renderer knows, or a region of a texture.

@@ -396,6 +396,32 @@ TEST_F(UiTest, SpritesAndNativeSize) {
     SpriteLibrary::Clear();
 }
 
+// A picture made later has its size at once (layout needs it) and its pixels only when first
+// asked for, painted once.
+TEST_F(UiTest, PicturesMadeLaterArePaintedOnceWhenFirstNeeded) {
+    int paints = 0;
+    std::vector<Vec2> centres;
+    auto tex = Texture::PaintLater(2, 1, [&](Vec2 p) {
+        ++paints;
+        centres.push_back(p);
+        return Color(1, 0, 0, p.x < 1 ? 1.0f : 0.5f);
+    });
+    EXPECT_EQ(Sprite::FromTexture(tex).nativeSize(), Vec2(2, 1));
+    EXPECT_TRUE(tex->pending());
+    EXPECT_FALSE(tex->valid());
+    EXPECT_EQ(paints, 0);
+
+    tex->Paint();
+    tex->Paint();
+    EXPECT_EQ(paints, 2);  // one call per pixel, one painting
+    EXPECT_EQ(centres, (std::vector<Vec2>{{0.5f, 0.5f}, {1.5f, 0.5f}}));
+    ASSERT_TRUE(tex->valid());
+    EXPECT_FALSE(tex->pending());
+    EXPECT_EQ(tex->version, 1u);
+    EXPECT_EQ(tex->pixels, (std::vector<uint8_t>{255, 0, 0, 255, 255, 0, 0, 128}));
+    EXPECT_FALSE(Texture::Later(0, 4, [](Texture&) { FAIL(); })->pending());
+}
+
 // Arrow keys walk the reachable buttons, Return presses the focused one, Escape presses the
 // topmost reachable way back; a popup's dimmed backdrop hides what lies under it from both.
 TEST(UiNavigation, ArrowsReturnAndEscapeFollowWhatAPlayerCanReach) {
