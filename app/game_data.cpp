@@ -1,7 +1,5 @@
 #include "app/game_data.h"
 
-#include <cstdlib>
-
 #include "content/files/content_files.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
@@ -22,8 +20,7 @@ std::filesystem::path UseGameData(const AppOptions& opt) {
     engine::LogInfo("game files from {}", root.string());
     // The installed tree holds the content folders (levels/, tables/, cars/, ...) side by side;
     // $WW_CONTENT_DIR still points an installed game at another copy.
-    const char* env = std::getenv("WW_CONTENT_DIR");
-    if (!installed.empty() && !(env && *env)) content::files::SetContentDirectory(installed.string());
+    if (!installed.empty()) content::files::SetDefaultContentDirectory(installed.string());
     if (!opt.configFile.empty()) return opt.configFile;
     return root / "config" / "wrenchway.toml";
 }

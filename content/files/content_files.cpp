@@ -5,47 +5,121 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
+
+#include "engine/core/log.h"
 
 namespace content::files {
 
 namespace {
-std::string& DirOverride() {
-    static std::string d;
-    return d;
+struct Folders {
+    std::mutex mutex;
+    std::string content, contentDefault;
+    std::map<std::string, std::string> sub;  // sub-folder name -> folder set in code
+    std::set<std::string> reported;          // missing folders already logged
+};
+Folders& State() {
+    static Folders f;
+    return f;
+}
+
+bool IsFolder(const std::string& dir) {
+    std::error_code ec;
+    return std::filesystem::is_directory(dir, ec);
+}
+
+// Logs a missing folder the first time it is met: lookups run at every file read.
+void ReportMissing(const std::string& what, const std::string& dir, const std::string& by, const std::string& next) {
+    Folders& f = State();
+    {
+        std::lock_guard<std::mutex> lock(f.mutex);
+        if (!f.reported.insert(what + "\n" + by + "\n" + dir).second) return;
+    }
+    engine::LogError("{} folder {} ({}) is not a folder; using {}", what, dir, by, next);
+}
+
+std::string Locked(const std::string& value) {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return value;
+}
+
+std::string BuiltInContentDirectory() {
+    if (std::string d = Locked(State().contentDefault); !d.empty()) return d;
+    const std::string here = std::filesystem::path(__FILE__).parent_path().parent_path().string();
+    return IsFolder(here) ? here : "content";
 }
 }  // namespace
 
-void SetContentDirectory(std::string dir) { DirOverride() = std::move(dir); }
+std::string LookUpFolder(const std::string& what, const std::string& set, const char* envVar, const std::string& fallback) {
+    const char* env = envVar ? std::getenv(envVar) : nullptr;
+    const std::string fromEnv = env ? env : "";
+    if (!set.empty()) {
+        if (IsFolder(set)) return set;
+        ReportMissing(what, set, "set in code", !fromEnv.empty() && IsFolder(fromEnv) ? fromEnv : fallback);
+    }
+    if (!fromEnv.empty()) {
+        if (IsFolder(fromEnv)) return fromEnv;
+        ReportMissing(what, fromEnv, fmt::format("set by ${}", envVar), fallback);
+    }
+    return fallback;
+}
+
+void SetContentDirectory(std::string dir) {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().content = std::move(dir);
+}
+
+void SetDefaultContentDirectory(std::string dir) {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().contentDefault = std::move(dir);
+}
 
 std::string ContentDirectory() {
-    if (!DirOverride().empty()) return DirOverride();
-    if (const char* env = std::getenv("WW_CONTENT_DIR"); env && *env) return env;
-    std::filesystem::path here = std::filesystem::path(__FILE__).parent_path().parent_path();
-    std::error_code ec;
-    if (std::filesystem::is_directory(here, ec)) return here.string();
-    return "content";
+    return LookUpFolder("content", Locked(State().content), "WW_CONTENT_DIR", BuiltInContentDirectory());
 }
 
 std::string ContentPath(const std::string& relative) {
     return (std::filesystem::path(ContentDirectory()) / relative).string();
 }
 
-std::optional<std::string> ReadContentFile(const std::string& relative, std::string* error) {
-    const std::string path = ContentPath(relative);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+void SetFolder(const std::string& sub, std::string dir) {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().sub[sub] = std::move(dir);
+}
+
+std::string FolderPath(const std::string& sub) {
+    std::string set;
+    {
+        std::lock_guard<std::mutex> lock(State().mutex);
+        if (auto it = State().sub.find(sub); it != State().sub.end()) set = it->second;
+    }
+    return LookUpFolder(sub, set, nullptr, ContentPath(sub));
+}
+
+std::optional<std::string> ReadFile(const std::string& path, std::string* error) {
+    if (IsFolder(path)) {
         if (error) *error = path + " is a folder, not a file";
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::ostringstream s;
+    if (in) s << in.rdbuf();
+    if (!in || in.bad()) {
         if (error) *error = path + " cannot be read";
         return std::nullopt;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
     return s.str();
+}
+
+std::optional<std::string> ReadContentFile(const std::string& relative, std::string* error) {
+    return ReadFile(ContentPath(relative), error);
+}
+
+std::optional<std::string> ReadFolderFile(const std::string& sub, const std::string& name, std::string* error) {
+    return ReadFile((std::filesystem::path(FolderPath(sub)) / name).string(), error);
 }
 
 namespace json_read {
@@ -70,8 +144,10 @@ const json& Field(const json& obj, const std::string& path, const char* key) {
 
 const json& Array(const json& v, const std::string& path, size_t minSize, size_t maxSize) {
     if (!v.is_array()) throw Invalid{path, "must be a list"};
-    if (v.size() < minSize || v.size() > maxSize)
+    if (v.size() < minSize || v.size() > maxSize) {
+        if (minSize == maxSize) throw Invalid{path, fmt::format("must hold {} entries, not {}", minSize, v.size())};
         throw Invalid{path, fmt::format("must hold {} to {} entries, not {}", minSize, maxSize, v.size())};
+    }
     return v;
 }
 
@@ -97,6 +173,27 @@ bool Bool(const json& v, const std::string& path) {
 std::string Text(const json& v, const std::string& path) {
     if (!v.is_string()) throw Invalid{path, "must be a text"};
     return v.get<std::string>();
+}
+
+float NumberField(const json& obj, const std::string& path, const char* key, float lo, float hi) {
+    return Number(Field(obj, path, key), Join(path, key), lo, hi);
+}
+int IntField(const json& obj, const std::string& path, const char* key, int lo, int hi) {
+    return Int(Field(obj, path, key), Join(path, key), lo, hi);
+}
+std::string TextField(const json& obj, const std::string& path, const char* key) {
+    return Text(Field(obj, path, key), Join(path, key));
+}
+
+engine::Vec2 Vec2(const json& v, const std::string& path) {
+    if (!v.is_array() || v.size() != 2) throw Invalid{path, "must be [x, y]"};
+    constexpr float kFar = 1e5f;
+    return {Number(v[0], Index(path, 0), -kFar, kFar), Number(v[1], Index(path, 1), -kFar, kFar)};
+}
+
+engine::Vec3 Ground(const json& v, const std::string& path, float minX, float maxX, float minZ, float maxZ) {
+    if (!v.is_array() || v.size() != 2) throw Invalid{path, "must be [x, z]"};
+    return {Number(v[0], Index(path, 0), minX, maxX), 0, Number(v[1], Index(path, 1), minZ, maxZ)};
 }
 
 engine::Vec3 Vec3(const json& v, const std::string& path) {

@@ -1,11 +1,13 @@
 #pragma once
-// Where the game's content files are found, and a small reader for their JSON documents whose
+// Where the game's content files are found, and the one reader for their JSON documents, whose
 // errors say "<file>: <element>.<field>: <problem>".
 //
-// The folder is the one set here, else $WW_CONTENT_DIR, else this source tree's content/ folder
-// (developer builds), else "content" under the working directory. An installed game sets it to
-// share/wrenchway, which holds the same sub-folders. Editing a file there and starting the game
-// again is all a change of data needs.
+// The folder is the one set in code, else $WW_CONTENT_DIR, else the default: the installed game's
+// share/wrenchway (set at start-up), else this source tree's content/ folder (developer builds),
+// else "content" under the working directory. Each loader reads a sub-folder of it (levels/,
+// tables/, layouts/, ...), which a test may point at a scratch copy. Editing a file there and
+// starting the game again is all a change of data needs. A folder named in code or by the
+// variable that does not exist is logged once and passed over for the next in line.
 #include <nlohmann/json.hpp>
 
 #include <initializer_list>
@@ -16,13 +18,28 @@
 
 namespace content::files {
 
-void SetContentDirectory(std::string dir);
+// The first of: `set` (from code), $`envVar` (none when null), `fallback`. A folder named by the
+// first two that is not there is logged once ("<what> folder <dir> (set ...) is not a folder;
+// using <next>") and passed over.
+std::string LookUpFolder(const std::string& what, const std::string& set, const char* envVar, const std::string& fallback);
+
+void SetContentDirectory(std::string dir);  // "" clears it
+// Where an installed game keeps its content; comes after $WW_CONTENT_DIR.
+void SetDefaultContentDirectory(std::string dir);
 std::string ContentDirectory();
 // `relative` under the content folder, e.g. "cars/cars.json".
 std::string ContentPath(const std::string& relative);
 
-// The whole file; nothing when it cannot be read, with the reason in `error`.
+// A loader's sub-folder ("levels"): the folder set for it here ("" clears it), else the content
+// folder's sub-folder of that name.
+void SetFolder(const std::string& sub, std::string dir);
+std::string FolderPath(const std::string& sub);
+
+// The whole file; nothing when it cannot be read, with "<path> cannot be read" (or "is a folder,
+// not a file") in `error`.
+std::optional<std::string> ReadFile(const std::string& path, std::string* error);
 std::optional<std::string> ReadContentFile(const std::string& relative, std::string* error);
+std::optional<std::string> ReadFolderFile(const std::string& sub, const std::string& name, std::string* error);
 
 // A field that breaks the format. `field` is the path inside the document ("cars[2].price").
 struct Invalid {
@@ -42,7 +59,15 @@ float Number(const json& v, const std::string& path, float lo, float hi);
 int Int(const json& v, const std::string& path, int lo, int hi);
 bool Bool(const json& v, const std::string& path);
 std::string Text(const json& v, const std::string& path);
+// The same, of the field `key` of `obj` (which must be there).
+float NumberField(const json& obj, const std::string& path, const char* key, float lo, float hi);
+int IntField(const json& obj, const std::string& path, const char* key, int lo, int hi);
+std::string TextField(const json& obj, const std::string& path, const char* key);
 engine::Vec3 Vec3(const json& v, const std::string& path);
+// [x, y], each -1e5..1e5.
+engine::Vec2 Vec2(const json& v, const std::string& path);
+// [x, z] on the ground (y = 0), inside the given bounds.
+engine::Vec3 Ground(const json& v, const std::string& path, float minX, float maxX, float minZ, float maxZ);
 // [r, g, b] or [r, g, b, a], each 0..1.
 engine::Color Colour(const json& v, const std::string& path);
 }  // namespace json_read

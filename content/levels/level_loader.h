@@ -22,8 +22,8 @@ namespace content::levels {
 
 std::string LevelFileName(int mode, int level);  // "mode1_level03.json"
 
-// Where the files are read from: the directory set here, else $WW_LEVELS_DIR, else the content
-// folder's levels/ (content/files/content_files.h).
+// Where the files are read from: the directory set here ("" clears it), else the content folder's
+// levels/ (content/files/content_files.h).
 void SetLevelDirectory(std::string dir);
 std::string LevelDirectory();
 

@@ -3,11 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "content/files/content_files.h"
 #include "engine/core/engine.h"
@@ -21,21 +17,11 @@ using engine::Vec2;
 using nlohmann::json;
 namespace kit = engine::kit;
 
-std::string& DirOverride() {
-    static std::string d;
-    return d;
-}
-
 std::optional<std::string> ReadFile(const std::string& name, std::vector<std::string>* errors) {
-    const std::filesystem::path file = std::filesystem::path(LayoutDirectory()) / name;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors->push_back(name + ": cannot be read from " + file.string());
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const std::string file = LayoutDirectory() + "/" + name;
+    auto text = files::ReadFile(file, nullptr);
+    if (!text) errors->push_back(name + ": cannot be read from " + file);
+    return text;
 }
 
 // Reads one element's fields, noting each bad one and keeping its default.
@@ -224,13 +210,8 @@ std::optional<ElementDef> ParseElement(const json& e, size_t index, const std::s
 
 }  // namespace
 
-void SetLayoutDirectory(std::string dir) { DirOverride() = std::move(dir); }
-
-std::string LayoutDirectory() {
-    if (!DirOverride().empty()) return DirOverride();
-    if (const char* env = std::getenv("WW_LAYOUTS_DIR"); env && *env) return env;
-    return files::ContentPath("layouts");
-}
+void SetLayoutDirectory(std::string dir) { files::SetFolder("layouts", std::move(dir)); }
+std::string LayoutDirectory() { return files::FolderPath("layouts"); }
 
 std::vector<ElementDef> ParseLayout(std::string_view text, const std::string& file, std::vector<std::string>* errors) {
     std::vector<ElementDef> out;

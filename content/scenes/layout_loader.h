@@ -48,8 +48,8 @@
 
 namespace content::layouts {
 
-// Where the files are read from: the directory set here, else $WW_LAYOUTS_DIR, else the content
-// folder's layouts/ (content/files/content_files.h).
+// Where the files are read from: the directory set here ("" clears it), else the content folder's
+// layouts/ (content/files/content_files.h).
 void SetLayoutDirectory(std::string dir);
 std::string LayoutDirectory();
 

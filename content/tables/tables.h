@@ -20,8 +20,8 @@ struct Bonuses {
     std::vector<int> luckyLevels;   // level numbers in the order they are offered
 };
 
-// Where the files are read from: the directory set here, else $WW_TABLES_DIR, else the content
-// folder's tables/ (content/files/content_files.h).
+// Where the files are read from: the directory set here ("" clears it), else the content folder's
+// tables/ (content/files/content_files.h).
 void SetTableDirectory(std::string dir);
 std::string TableDirectory();
 

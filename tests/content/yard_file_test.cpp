@@ -41,7 +41,7 @@ TEST(YardFile, BrokenFieldsAreNamed) {
         std::string error;
     } cases[] = {
         {[](json& d) { d["bays"][2].erase("anchor"); }, "yard.json: bays[2].anchor: is missing"},
-        {[](json& d) { d["bays"].erase(4); }, "yard.json: bays: must hold 5 to 5 entries, not 4"},
+        {[](json& d) { d["bays"].erase(4); }, "yard.json: bays: must hold 5 entries, not 4"},
         {[](json& d) { d["starts"][0]["yaw"] = "east"; }, "yard.json: starts[0].yaw: must be a number"},
         {[](json& d) { d["buildings"][1]["rect"] = {5, 0, 1, 3}; },
          "yard.json: buildings[1].rect: must have x0 < x1 and z0 < z1"},

@@ -75,7 +75,7 @@ TEST(LevelFiles, ErrorsNameTheFileAndTheField) {
         {"wrong number of legs", [](auto& j) { j["tasks"] = 1; }, "mode1_level02.json: route: must hold 2 entries, not 3"},
         {"point not a pair", [](auto& j) { j["route"][1][0] = {1}; }, "mode1_level02.json: route[1][0]: must be [x, z]"},
         {"point outside the yard", [](auto& j) { j["route"][0][1][0] = 500; },
-         "mode1_level02.json: route[0][1][0]: must be between"},
+         "mode1_level02.json: route[0][1][0]: must be -92 to 92, not 500"},
         {"too many stars", [](auto& j) { j["stars"] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}}; },
          "mode1_level02.json: stars: must hold 1 to 3 entries, not 4"},
         {"unknown hurdle", [](auto& j) { j["hurdles"][0]["kind"] = "tree"; },
@@ -83,7 +83,7 @@ TEST(LevelFiles, ErrorsNameTheFileAndTheField) {
         {"typo in a field name", [](auto& j) { j["rings"][0]["yaww"] = 1; }, "mode1_level02.json: rings[0].yaww: is not a known field"},
         {"file of another level", [](auto& j) { j["mode"] = 2; }, "mode1_level02.json: mode: is 2 but the file is for mode 1"},
         {"traffic standing still", [](auto& j) { j["traffic"][0]["speed"] = 0; },
-         "mode1_level02.json: traffic[0].speed: must be between"},
+         "mode1_level02.json: traffic[0].speed: must be 0.5 to 20, not 0"},
         {"not a number", [](auto& j) { j["delivery"]["yaw"] = "south"; }, "mode1_level02.json: delivery.yaw: must be a number"},
     };
     std::string error;
