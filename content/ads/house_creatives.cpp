@@ -13,11 +13,11 @@ namespace r = files::json_read;
 engine::HouseCreative Creative(const json& v, const std::string& path) {
     r::Object(v, path, {"headline", "text", "action", "colour", "link"});
     engine::HouseCreative c;
-    c.headline = r::Text(r::Field(v, path, "headline"), r::Join(path, "headline"));
-    c.text = r::Text(r::Field(v, path, "text"), r::Join(path, "text"));
-    c.action = r::Text(r::Field(v, path, "action"), r::Join(path, "action"));
+    c.headline = r::TextField(v, path, "headline");
+    c.text = r::TextField(v, path, "text");
+    c.action = r::TextField(v, path, "action");
     c.color = r::Colour(r::Field(v, path, "colour"), r::Join(path, "colour"));
-    c.link = r::Text(r::Field(v, path, "link"), r::Join(path, "link"));
+    c.link = r::TextField(v, path, "link");
     if (c.headline.empty()) throw Invalid{r::Join(path, "headline"), "must not be empty"};
     return c;
 }

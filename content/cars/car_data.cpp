@@ -25,9 +25,7 @@ engine::Color ColourOf(const json& v, const std::string& path, const TrimColours
     return it->second;
 }
 
-float Num(const json& obj, const std::string& path, const char* key, float lo, float hi) {
-    return r::Number(r::Field(obj, path, key), r::Join(path, key), lo, hi);
-}
+constexpr auto Num = &r::NumberField;
 
 std::vector<carmesh::Key> Keys(const json& v, const std::string& path) {
     r::Array(v, path, 1, 64);
@@ -78,7 +76,7 @@ carmesh::LoftSpec Loft(const json& v, const std::string& path, bool lower, const
         s.arches = {{car.frontAxle, car.wheelRadius, radius}, {car.backAxle, car.wheelRadius, radius}};
     } else {
         s.bottom = {{s.zBack, Num(v, path, "bottom", -kFar, kFar)}};
-        s.stations = r::Int(r::Field(v, path, "stations"), r::Join(path, "stations"), 2, 200);
+        s.stations = r::IntField(v, path, "stations", 2, 200);
         s.ring = 18;
     }
     return s;
@@ -97,9 +95,9 @@ CarModel Car(const json& v, const std::string& path, const TrimColours& colours)
     r::Object(v, path, {"name", "price", "stats", "ride_height", "wheels", "body", "trim", "colliders", "lamps",
                         "exhausts", "driver_eye", "light_bar", "handling"});
     CarModel c;
-    c.name = r::Text(r::Field(v, path, "name"), r::Join(path, "name"));
+    c.name = r::TextField(v, path, "name");
     if (c.name.empty()) throw Invalid{r::Join(path, "name"), "must not be empty"};
-    c.price = r::Int(r::Field(v, path, "price"), r::Join(path, "price"), 0, 100000000);
+    c.price = r::IntField(v, path, "price", 0, 100000000);
 
     const std::string sp = r::Join(path, "stats");
     const json& stats = r::Field(v, path, "stats");
@@ -182,7 +180,7 @@ CarModel Car(const json& v, const std::string& path, const TrimColours& colours)
     c.shiftPower = Num(h, hp, "shift_power", 0, 1000);
     c.topSpeed = Num(h, hp, "top_speed", 1, 1000);
     c.maxSteer = Num(h, hp, "max_steer", 1, 60);
-    const std::string drive = r::Text(r::Field(h, hp, "drive"), r::Join(hp, "drive"));
+    const std::string drive = r::TextField(h, hp, "drive");
     if (drive != "front" && drive != "back" && drive != "all")
         throw Invalid{r::Join(hp, "drive"), "must be one of front, back, all, not \"" + drive + "\""};
     c.frontDrive = drive != "back";
@@ -205,9 +203,9 @@ CarModel Car(const json& v, const std::string& path, const TrimColours& colours)
 Paint PaintAt(const json& v, const std::string& path) {
     r::Object(v, path, {"name", "colour", "price"});
     Paint p;
-    p.name = r::Text(r::Field(v, path, "name"), r::Join(path, "name"));
+    p.name = r::TextField(v, path, "name");
     p.colour = r::Colour(r::Field(v, path, "colour"), r::Join(path, "colour"));
-    p.price = r::Int(r::Field(v, path, "price"), r::Join(path, "price"), 0, 100000000);
+    p.price = r::IntField(v, path, "price", 0, 100000000);
     return p;
 }
 

@@ -14,13 +14,8 @@ namespace r = files::json_read;
 
 constexpr float kFar = 1000.0f;
 
-float Num(const json& obj, const std::string& path, const char* key, float lo, float hi) {
-    return r::Number(r::Field(obj, path, key), r::Join(path, key), lo, hi);
-}
-Vec3 Ground(const json& v, const std::string& path) {
-    if (!v.is_array() || v.size() != 2) throw Invalid{path, "must be [x, z]"};
-    return {r::Number(v[0], r::Index(path, 0), -kFar, kFar), 0, r::Number(v[1], r::Index(path, 1), -kFar, kFar)};
-}
+constexpr auto Num = &r::NumberField;
+Vec3 Ground(const json& v, const std::string& path) { return r::Ground(v, path, -kFar, kFar, -kFar, kFar); }
 Rect Area(const json& v, const std::string& path) {
     if (!v.is_array() || v.size() != 4) throw Invalid{path, "must be [x0, z0, x1, z1]"};
     float c[4];
@@ -46,8 +41,8 @@ Rect Noted(const json& v, const std::string& path) {
 BayPlace BayAt(const json& v, const std::string& path) {
     r::Object(v, path, {"ring", "sign", "lane_x", "z_in", "z_out", "yaw", "anchor", "building"});
     BayPlace b;
-    b.ringName = r::Text(r::Field(v, path, "ring"), r::Join(path, "ring"));
-    b.label = r::Text(r::Field(v, path, "sign"), r::Join(path, "sign"));
+    b.ringName = r::TextField(v, path, "ring");
+    b.label = r::TextField(v, path, "sign");
     b.laneX = Num(v, path, "lane_x", -kFar, kFar);
     b.zIn = Num(v, path, "z_in", -kFar, kFar);
     b.zOut = Num(v, path, "z_out", -kFar, kFar);
