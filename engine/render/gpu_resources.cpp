@@ -1,5 +1,6 @@
 // What the GPU holds for the scene: shader programs, meshes and textures uploaded on first use
 // and again when their source changes, freed once the source is gone.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/log.h"
@@ -70,6 +71,29 @@ GLint Program::Loc(const char* uniform) {
 }
 
 }  // namespace gl
+
+namespace {
+
+// The next mipmap level of RGBA pixels (w x h, updated to the new size): each texel the mean of
+// the 2x2 it covers; an odd last row or column is averaged with itself.
+void HalveRgba(const std::vector<uint8_t>& src, int& w, int& h, std::vector<uint8_t>& out) {
+    const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    out.resize(size_t(nw) * size_t(nh) * 4);
+    for (int y = 0; y < nh; ++y) {
+        const size_t r0 = size_t(std::min(2 * y, h - 1)) * size_t(w), r1 = size_t(std::min(2 * y + 1, h - 1)) * size_t(w);
+        for (int x = 0; x < nw; ++x) {
+            const size_t c0 = size_t(std::min(2 * x, w - 1)), c1 = size_t(std::min(2 * x + 1, w - 1));
+            uint8_t* d = &out[(size_t(y) * size_t(nw) + size_t(x)) * 4];
+            for (size_t k = 0; k < 4; ++k)
+                d[k] = uint8_t((src[(r0 + c0) * 4 + k] + src[(r0 + c1) * 4 + k] + src[(r1 + c0) * 4 + k] +
+                                src[(r1 + c1) * 4 + k] + 2) / 4);
+        }
+    }
+    w = nw;
+    h = nh;
+}
+
+}  // namespace
 
 Renderer::Impl::GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
     auto [it, fresh] = meshes.try_emplace(mesh->id());
@@ -180,12 +204,20 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& tex, bool mipm
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    int levels = 1;
     if (mipmaps) {
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        // Made here rather than by glGenerateMipmap: a software driver builds those with draws
+        // whose shaders it compiles anew for many sizes, 5-30 ms a texture at first use.
+        int lw = tex->width, lh = tex->height;
+        std::vector<uint8_t> next;
+        while (lw > 1 || lh > 1) {
+            HalveRgba(flipped, lw, lh, next);
+            flipped.swap(next);
+            glTexImage2D(GL_TEXTURE_2D, levels++, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+        }
     }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     g.width = tex->width;
     g.height = tex->height;
     return g.id;

@@ -395,3 +395,37 @@ TEST(RenderWindow, ARenderScaleBelowOneSoftensTheSceneButNotTheInterface) {
         EXPECT_LT(green, 40);  // the interface stays sharp at every scale (a rotated edge may blend a few)
     }
 }
+
+TEST(RenderWindow, PicturesDrawnSmallShowTheirMipmapsAverage) {
+    WW_REQUIRE_DISPLAY();
+    Fixture f;
+    std::string error;
+    ASSERT_TRUE(f.Open(error)) << error;
+    GameObject* canvasObj = CreateObject("Canvas");
+    canvasObj->AddComponent<Canvas>();
+    canvasObj->AddComponent<RectTransform>();
+    // A checkerboard of single black and white pixels, shrunk about 8 times: a missing or wrong
+    // level shows black (an incomplete texture) or the checker's own black and white.
+    struct Case {
+        int w, h;
+    };
+    for (Case c : {Case{64, 64}, Case{60, 36}}) {
+        SCOPED_TRACE(c.w);
+        auto tex = Texture::Create(c.w, c.h, Color(0, 0, 0));
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                if ((x + y) % 2)
+                    for (int k = 0; k < 3; ++k) tex->pixels[(size_t(y) * size_t(c.w) + size_t(x)) * 4 + size_t(k)] = 255;
+        GameObject* pic = UiObject("Checker", canvasObj, {0, 1}, {60, -60}, {float(c.w) / 8, float(c.h) / 8});
+        pic->AddComponent<RawImage>()->texture = tex;
+        f.Frames(2);
+        int w = 0, h = 0;
+        auto px = f.renderer->ReadPixels(w, h);
+        const float ratio = f.window->drawableSize().x / f.window->size().x;
+        const int cx = int(60 * Canvas::screenSize().x / 1280 * ratio), cy = int(60 * Canvas::screenSize().y / 720 * ratio);
+        const uint8_t* p = &px[(size_t(cy) * size_t(w) + size_t(cx)) * 4];
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], 128, 24) << "channel " << k;
+        Destroy(pic);
+        f.Frames(1);
+    }
+}
