@@ -209,6 +209,8 @@ Renderer::~Renderer() { impl_.reset(); }
 
 Vec2 Renderer::viewportSize() const { return window_->drawableSize(); }
 
+bool Renderer::warmingUp() const { return impl_->warming; }
+
 void Renderer::OnInput() {
     frameStart_ = Clock::now();
     frameStartCpu_ = ThreadCpuSeconds();
@@ -246,6 +248,12 @@ void Renderer::OnRender() {
     Camera* cam = Camera::main();
     counters_.cameraActive = cam != nullptr;
     const float scale = Clamp(options_.renderScale, 0.5f, 1.0f);
+    // One warm-up draw a frame, made before the frame clears; not in the first frame, which
+    // should reach the screen as soon as it can.
+    if (impl_->warming && impl_->frame > 0 && options_.present) {
+        const GLuint sceneFbo = scale < 1.0f && impl_->scaledTarget.fbo ? impl_->scaledTarget.fbo : frameFbo;
+        impl_->warming = impl_->WarmUpStep(sceneFbo, frameFbo);
+    }
     if (cam && scale < 1.0f) {
         // The 3D view at fewer pixels, stretched over the frame; the interface stays sharp.
         const int sw = std::max(1, int(std::lround(float(w) * scale))), sh = std::max(1, int(std::lround(float(h) * scale)));

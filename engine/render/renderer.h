@@ -90,6 +90,8 @@ public:
     RendererOptions& options() { return options_; }
     Window& window() { return *window_; }
     Vec2 viewportSize() const;
+    // True while the first shown frames still carry the shader warm-up (warm_up.cpp).
+    bool warmingUp() const;
 
     struct Impl;
 

@@ -96,6 +96,9 @@ struct Renderer::Impl {
     void DrawRun(const Run& run);
     void DrawParticles(Camera* camera, const Mat4& viewProj, RenderCounters& counters);
 
+    // One more warm-up draw (warm_up.cpp); false once every kind has been drawn.
+    bool WarmUpStep(GLuint sceneFbo, GLuint frameFbo);
+
     // Sun shadows (shadow_draw.cpp). The matrix covers a square of 2 * radius metres.
     bool InitShadowMap(int requestedSize, std::string& error);
     Mat4 SunShadowMatrix(const Vec3& toSun, const Vec3& camPos, const Vec3& camFwd, float& radius) const;
@@ -136,6 +139,9 @@ struct Renderer::Impl {
     int uiScreenW = 0, uiScreenH = 0;
     int drawCalls = 0;
     int frame = 0;
+    bool warming = true;
+    int warmUpNext = 0;
+    MeshPtr warmMesh;
 
     Material defaultMaterial{"Default", Color(0.8f, 0.8f, 0.8f, 1)};
     Material defaultSky;

@@ -396,6 +396,47 @@ TEST(RenderWindow, ARenderScaleBelowOneSoftensTheSceneButNotTheInterface) {
     }
 }
 
+TEST(RenderWindow, TheShaderWarmUpLeavesNothingOnScreen) {
+    WW_REQUIRE_DISPLAY();
+    Fixture f;
+    std::string error;
+    ASSERT_TRUE(f.Open(error)) << error;
+    // A still scene with what the warm-up stands in for: sky, sun shadows, a textured lit box, an
+    // interface picture. Each frame must look the same whether or not it carries a warm-up draw.
+    GameObject* camObj = CreateObject("Camera");
+    camObj->transform.localPosition = {0, 3, -6};
+    camObj->transform.LookAt({0, 0.5f, 0});
+    camObj->AddComponent<Camera>();
+    GameObject* sun = CreateObject("Sun");
+    sun->transform.SetEulerAngles({50, 30, 0});
+    auto* light = sun->AddComponent<Light>();
+    light->type = LightType::Directional;
+    light->shadows = LightShadows::Soft;
+    MeshObject("Ground", shapes::Plane(40, 40, 2), Material::Create("Asphalt", Color(0.35f, 0.37f, 0.36f)), {0, 0, 0});
+    auto crate = Material::Create("Crate", Color(0.9f, 0.6f, 0.3f));
+    crate->mainTexture = Texture::Create(8, 8, Color(0.5f, 1, 1));
+    MeshObject("Box", shapes::Box(), crate, {0, 0.5f, 0});
+    GameObject* canvasObj = CreateObject("Canvas");
+    canvasObj->AddComponent<Canvas>();
+    canvasObj->AddComponent<RectTransform>();
+    UiObject("Picture", canvasObj, {0, 0}, {60, 60}, {100, 100})->AddComponent<Image>()->sprite = "Button";
+
+    f.Frames(1);
+    ASSERT_TRUE(f.renderer->warmingUp());
+    std::vector<std::vector<uint8_t>> shown;
+    auto frame = [&] {
+        f.Frames(1);
+        int w = 0, h = 0;
+        shown.push_back(f.renderer->ReadPixels(w, h));
+    };
+    for (int i = 0; i < 30 && f.renderer->warmingUp(); ++i) frame();
+    ASSERT_FALSE(f.renderer->warmingUp());
+    frame();
+    frame();
+    ASSERT_GE(shown.size(), 5u);
+    for (size_t i = 0; i + 1 < shown.size(); ++i) EXPECT_TRUE(shown[i] == shown.back()) << "frame " << i + 1 << " differs";
+}
+
 TEST(RenderWindow, PicturesDrawnSmallShowTheirMipmapsAverage) {
     WW_REQUIRE_DISPLAY();
     Fixture f;
