@@ -1,6 +1,6 @@
 #include "content/cars/car_catalogue.h"
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -52,7 +52,8 @@ const CarModel& Model(int index) { return cars::Cars().cars[size_t(index)]; }
 
 // A car that gets dented edits its own copy of the shared mesh.
 MeshPtr BodyMesh(int index) {
-    static std::array<std::pair<int, MeshPtr>, kCarCount> cache;
+    static std::vector<std::pair<int, MeshPtr>> cache;
+    cache.resize(std::max(cache.size(), size_t(CarCount())));
     auto& [version, m] = cache[size_t(index)];
     if (m && version == cars::Cars().version) return m;
     version = cars::Cars().version;
@@ -69,7 +70,8 @@ MeshPtr BodyMesh(int index) {
 }
 
 MeshPtr WheelMesh(int index) {
-    static std::array<std::pair<int, MeshPtr>, kCarCount> cache;
+    static std::vector<std::pair<int, MeshPtr>> cache;
+    cache.resize(std::max(cache.size(), size_t(CarCount())));
     auto& [version, m] = cache[size_t(index)];
     if (!m || version != cars::Cars().version) m = carmesh::Wheel(Model(index).wheelRadius, Model(index).wheelWidth);
     version = cars::Cars().version;
@@ -214,8 +216,10 @@ int Checked(int index, int count, const char* what) {
 
 }  // namespace
 
+int CarCount() { return int(cars::Cars().cars.size()); }
+
 const char* CarName(int vehicleIndex) {
-    return vehicleIndex >= 0 && vehicleIndex < kCarCount ? Model(vehicleIndex).name.c_str() : "";
+    return vehicleIndex >= 0 && vehicleIndex < CarCount() ? Model(vehicleIndex).name.c_str() : "";
 }
 
 const std::vector<Color>& CarColors() {
@@ -241,7 +245,7 @@ std::vector<int> PaintPrices() {
 }
 
 CarStats CarStatsOf(int vehicleIndex) {
-    if (vehicleIndex < 0 || vehicleIndex >= kCarCount) return {};
+    if (vehicleIndex < 0 || vehicleIndex >= CarCount()) return {};
     const CarModel& c = Model(vehicleIndex);
     return {c.speedStat, c.handlingStat, c.brakingStat, c.accelerationStat};
 }
@@ -252,7 +256,7 @@ void PaintCar(const BuiltCar& car, const Color& color) {
 }
 
 BuiltCar BuildCar(int vehicleIndex, int colorIndex, const CarOptions& o) {
-    vehicleIndex = Checked(vehicleIndex, kCarCount, "vehicle");
+    vehicleIndex = Checked(vehicleIndex, CarCount(), "vehicle");
     colorIndex = Checked(colorIndex, int(CarColors().size()), "colour");
     const CarModel& md = Model(vehicleIndex);
     const bool drive = o.use == CarOptions::Use::Drive;

@@ -1,7 +1,7 @@
 #pragma once
-// The game's five cars, built from the catalogue (content/cars/cars.json, car_data.h): a compact
-// hatchback, a saloon, a pickup, a police interceptor and a sports coupe. The driving scene builds
-// them drivable (physics, controller, lights, sounds, wheel effects, dents, camera viewpoints);
+// The game's cars, built from the catalogue (content/cars/cars.json, car_data.h): as shipped a
+// compact hatchback, a saloon, a pickup, a police interceptor and a sports coupe. The driving
+// scene builds them drivable (physics, controller, lights, sounds, wheel effects, dents, camera viewpoints);
 // the garage builds them for show.
 #include <string>
 #include <vector>
@@ -14,13 +14,14 @@
 
 namespace content {
 
-inline constexpr int kCarCount = cars::kCarCount;
 inline constexpr int kPoliceCarIndex = 3;
 // The player's car sits on its own layer, so the chase camera's line of sight and the yard's
 // props can tell it apart. The camera is blocked by the default layer (walls, buildings).
 inline constexpr int kPlayerCarLayer = 8;
 inline constexpr int kCameraBlockingMask = engine::LayerBit(0);
 
+// How many cars the catalogue holds (at least one), in garage order.
+int CarCount();
 const char* CarName(int vehicleIndex);  // "" when out of range
 // The garage's paint colours, by colour index.
 const std::vector<engine::Color>& CarColors();
@@ -56,7 +57,7 @@ struct BuiltCar {
     game::VehicleControl* control = nullptr;  // null for a showroom car
 };
 
-// Builds car `vehicleIndex` (0..kCarCount-1) painted with colour `colorIndex`. An index out of
+// Builds car `vehicleIndex` (0..CarCount()-1) painted with colour `colorIndex`. An index out of
 // range is logged and falls back to 0.
 BuiltCar BuildCar(int vehicleIndex, int colorIndex, const CarOptions& options = {});
 

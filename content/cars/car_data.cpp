@@ -1,5 +1,6 @@
 #include "content/cars/car_data.h"
 
+#include <algorithm>
 #include <map>
 
 #include "content/files/content_files.h"
@@ -243,9 +244,9 @@ Catalogue ParseCatalogue(const std::string& text, const std::string& fileName, s
     };
     Catalogue out;
     const json doc = json::parse(text, nullptr, false);
-    std::vector<std::optional<CarModel>> cars(kCarCount);
+    std::vector<std::optional<CarModel>> cars;
     std::vector<std::optional<Paint>> paints;
-    std::vector<std::string> names(kCarCount);
+    std::vector<std::string> names;
     TrimColours colours;
     try {
         if (doc.is_discarded()) throw Invalid{"(document)", "is not valid JSON"};
@@ -271,9 +272,11 @@ Catalogue ParseCatalogue(const std::string& text, const std::string& fileName, s
 
         const json& cs = r::Field(doc, "", "cars");
         if (!cs.is_array()) throw Invalid{"cars", "must be a list"};
-        if (cs.size() != size_t(kCarCount))
-            report("cars", fmt::format("must hold {} cars, not {}", kCarCount, cs.size()));
-        for (size_t i = 0; i < cs.size() && i < size_t(kCarCount); ++i) {
+        if (cs.empty() || cs.size() > size_t(kMaxCars))
+            report("cars", fmt::format("must hold 1 to {} cars, not {}", kMaxCars, cs.size()));
+        cars.resize(std::clamp(cs.size(), size_t(1), size_t(kMaxCars)));
+        names.resize(cars.size());
+        for (size_t i = 0; i < cs.size() && i < cars.size(); ++i) {
             const std::string p = r::Index("cars", i);
             if (auto n = cs[i].find("name"); cs[i].is_object() && n != cs[i].end() && n->is_string())
                 names[i] = n->get<std::string>();
@@ -292,13 +295,14 @@ Catalogue ParseCatalogue(const std::string& text, const std::string& fileName, s
     for (auto& c : cars)
         if (c && !firstCar) firstCar = &*c;
     const CarModel plain = PlainCar();
-    for (int i = 0; i < kCarCount; ++i) {
-        if (cars[size_t(i)]) {
-            out.cars.push_back(*cars[size_t(i)]);
+    if (cars.empty()) cars.resize(1), names.resize(1);  // no car list at all
+    for (size_t i = 0; i < cars.size(); ++i) {
+        if (cars[i]) {
+            out.cars.push_back(*cars[i]);
             continue;
         }
         CarModel c = firstCar ? *firstCar : plain;
-        c.name = names[size_t(i)].empty() ? fmt::format("Car {}", i + 1) : names[size_t(i)];
+        c.name = names[i].empty() ? fmt::format("Car {}", i + 1) : names[i];
         c.lightBar.reset();
         out.cars.push_back(std::move(c));
     }

@@ -4,7 +4,8 @@
 //   { "trim_colours": {"dark": [r, g, b], "chrome": [r, g, b], "<name>": [r, g, b], ...},
 //                                         bumpers and trim boxes name these; dark and chrome required
 //     "paints": [{"name": "red", "colour": [r, g, b], "price": cash}, ...],   the garage's paints
-//     "cars": [                                                 exactly kCarCount, garage order
+//     "cars": [                                    1 to kMaxCars, garage order (the last is the
+//                                                  main menu's show car)
 //       { "name": "Saloon", "price": cash,
 //         "stats": {"speed", "handling", "braking", "acceleration"},          garage bars, 0..1
 //         "ride_height": m,                                     the root above the ground at rest
@@ -30,8 +31,10 @@
 //
 // A broken file or entry is logged with the file, the element and the field. A broken car is
 // replaced by a copy of the first good one under its own name (or "Car <n>"), so the garage and
-// the missions always have kCarCount drivable cars; a broken paint by the first good paint.
-// Stored progress (bought cars and paints) is keyed by index and never touched.
+// the missions have a drivable car for every entry; a file without a readable car list gives one
+// plain car. A broken paint is replaced by the first good paint. Stored progress (bought cars and
+// paints) is keyed by index and never touched: a car added to the end starts locked, and saves
+// made with fewer cars read as before.
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +44,8 @@
 
 namespace content::cars {
 
-inline constexpr int kCarCount = 5;
+// Beyond this the garage's two rows of car buttons are full.
+inline constexpr int kMaxCars = 10;
 
 struct TrimBox {
     engine::Vec3 from{0, 0, 0}, to{0, 0, 0};
@@ -87,7 +91,7 @@ struct Paint {
 };
 
 struct Catalogue {
-    std::vector<CarModel> cars;  // kCarCount
+    std::vector<CarModel> cars;  // one per entry of the file, at least one
     std::vector<Paint> paints;   // at least one
     // Trim colours every car uses: "dark" for the grille and mirrors, "chrome" for the pipes.
     engine::Color dark{0.09f, 0.09f, 0.1f, 1}, chrome{0.78f, 0.79f, 0.82f, 1};

@@ -97,13 +97,16 @@ bool IsRoadLane(const Vec3& a, const Vec3& b) {
     if (len < 1) return false;
     d /= len;
     if (std::fabs(d.x) > 0.01f && std::fabs(d.z) > 0.01f) return false;  // not along a road
-    Vec3 c = a - RightOf(d) * y::kLaneOffset;                           // the centreline
+    const y::RoadGrid& g = y::Roads();
+    Vec3 c = a - RightOf(d) * g.laneOffset;  // the centreline
+    // A lane run stays within 3 m past the last road across it.
+    auto within = [](float v, const std::vector<float>& lines) { return v >= lines.front() - 3 && v <= lines.back() + 3; };
     if (std::fabs(d.z) < 0.01f) {
-        for (float z : y::kGridZ)
-            if (std::fabs(c.z - z) < 0.05f) return std::fabs(a.x) <= 78.0f && std::fabs(b.x) <= 78.0f;
+        for (float z : g.avenuesZ)
+            if (std::fabs(c.z - z) < 0.05f) return within(a.x, g.streetsX) && within(b.x, g.streetsX);
     } else {
-        for (float x : y::kGridX)
-            if (std::fabs(c.x - x) < 0.05f) return std::fabs(a.z) <= 53.0f && std::fabs(b.z) <= 53.0f;
+        for (float x : g.streetsX)
+            if (std::fabs(c.x - x) < 0.05f) return within(a.z, g.avenuesZ) && within(b.z, g.avenuesZ);
     }
     return false;
 }
@@ -124,9 +127,10 @@ std::vector<LaneRun> LaneRuns(const std::vector<std::vector<Vec3>>& legs, float 
 
 // Within `r` metres of a crossing of two streets.
 bool NearCrossing(const Vec3& p, float r) {
-    for (float x : y::kGridX)
-        for (float z : y::kGridZ)
-            if (std::fabs(p.x - x) < r + 5 && std::fabs(p.z - z) < r + 5) return true;
+    const y::RoadGrid& g = y::Roads();
+    for (float x : g.streetsX)
+        for (float z : g.avenuesZ)
+            if (std::fabs(p.x - x) < r + g.halfWidth && std::fabs(p.z - z) < r + g.halfWidth) return true;
     return false;
 }
 
@@ -189,7 +193,7 @@ std::vector<TrafficLoop> TrafficLoops() {
 std::vector<Vec3> LoopPath(const TrafficLoop& loop) {
     std::vector<y::Stretch> st;
     size_t n = loop.corners.size();
-    for (size_t i = 0; i <= n; ++i) st.push_back({loop.corners[i % n], loop.corners[(i + 1) % n], y::kLaneOffset});
+    for (size_t i = 0; i <= n; ++i) st.push_back({loop.corners[i % n], loop.corners[(i + 1) % n], y::Roads().laneOffset});
     std::vector<Vec3> pts = y::ToPolyline(st);
     // Drop the open ends: what stays are the corners of the closed loop.
     pts.erase(pts.begin());
@@ -330,7 +334,7 @@ LevelData GenerateLevel(int mode, int level, int tasks) {
     std::vector<std::pair<Vec3, Vec3>> wrongWay;  // point, direction of the route
     auto markWrongWay = [&](const LaneRun& run, float u0, float u1) {
         for (float u = u0; u <= u1; u += 3)
-            wrongWay.push_back({run.a + run.dir * u - RightOf(run.dir) * (2 * y::kLaneOffset), run.dir});
+            wrongWay.push_back({run.a + run.dir * u - RightOf(run.dir) * (2 * y::Roads().laneOffset), run.dir});
     };
 
     // Lane blockers: a parked car or a barrier in the route's lane, passed on the other lane.
@@ -346,7 +350,7 @@ LevelData GenerateLevel(int mode, int level, int tasks) {
         h.position = run.a + run.dir * u;
         h.yaw = y::YawOf(run.dir);  // a car along the lane; a barrier's long side across it
         std::vector<Vec3>& leg = lv.route[size_t(run.leg)];
-        const float over = 2 * y::kLaneOffset;
+        const float over = 2 * y::Roads().laneOffset;
         Reshape(leg, run.seg, u - 20, u + 20, [&](float s) {
             return over * (Ease01(s, u - 20, u - 7) - Ease01(s, u + 7, u + 20));
         });
@@ -376,7 +380,7 @@ LevelData GenerateLevel(int mode, int level, int tasks) {
         for (int k = 0; k < cones; ++k) junction = junction || NearJunction(run.a + run.dir * (u0 + gap * float(k)), 3);
         if (junction) continue;
         std::vector<Vec3>& leg = lv.route[size_t(run.leg)];
-        const float amp = 3.0f, lane = y::kLaneOffset;
+        const float amp = 3.0f, lane = y::Roads().laneOffset;
         // Metres left of the lane: the cones stand on the centre line (lane metres to the left);
         // even cones are passed on their left, odd ones on their right.
         auto shift = [&](float s) {
@@ -461,8 +465,9 @@ LevelData GenerateLevel(int mode, int level, int tasks) {
         Hurdle h;
         // Cones on the near kerb, crates (wider) on the far one.
         h.kind = rng.Unit() < 0.7f ? HurdleKind::Cone : HurdleKind::Crates;
-        float kerb = y::kRoadHalfWidth - HalfExtents(h.kind).x - 0.15f;  // from the centre line
-        float side = h.kind == HurdleKind::Cone ? kerb - y::kLaneOffset : -(kerb + y::kLaneOffset);
+        const float lane = y::Roads().laneOffset;
+        float kerb = y::Roads().halfWidth - HalfExtents(h.kind).x - 0.15f;  // from the centre line
+        float side = h.kind == HurdleKind::Cone ? kerb - lane : -(kerb + lane);
         h.position = at + RightOf(run.dir) * side;
         h.yaw = y::YawOf(run.dir);
         if (!HurdleFits(lv, h, keepClear) || !SettledBeside(lv, h.position, 4.5f, 24.0f, 6.0f)) continue;

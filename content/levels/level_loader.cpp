@@ -22,7 +22,8 @@ namespace r = files::json_read;
 
 // [x, z] inside the yard's walls.
 Vec3 Point(const json& v, const std::string& path) {
-    return r::Ground(v, path, yard::kWallMinX, yard::kWallMaxX, yard::kWallMinZ, yard::kWallMaxZ);
+    const yard::Rect walls = yard::Walls();
+    return r::Ground(v, path, walls.x0, walls.x1, walls.z0, walls.z1);
 }
 std::vector<Vec3> Points(const json& v, const std::string& path, size_t minSize) {
     r::Array(v, path, minSize, 100000);

@@ -18,8 +18,11 @@ const std::vector<BayPlace>& Bays() { return Layout().bays; }
 
 std::vector<Rect> MakePaved() {
     std::vector<Rect> r;
-    for (float z : kGridZ) r.push_back({-80, z - kRoadHalfWidth, 80, z + kRoadHalfWidth});
-    for (float x : kGridX) r.push_back({x - kRoadHalfWidth, -55, x + kRoadHalfWidth, 55});
+    // Each road runs the length of the grid, out to the far kerb of the last road across it.
+    const RoadGrid& g = Roads();
+    const float hw = g.halfWidth;
+    for (float z : g.avenuesZ) r.push_back({g.streetsX.front() - hw, z - hw, g.streetsX.back() + hw, z + hw});
+    for (float x : g.streetsX) r.push_back({x - hw, g.avenuesZ.front() - hw, x + hw, g.avenuesZ.back() + hw});
     for (const BayPlace& b : Bays()) {
         float z0 = std::min(b.zIn, b.zOut), z1 = std::max(b.zIn, b.zOut);
         r.push_back({b.laneX - 4.4f, z0, b.laneX + 4.4f, z1});
@@ -43,6 +46,15 @@ float Cross2(const Vec3& a, const Vec3& b) { return a.x * b.z - a.z * b.x; }
 Vec3 RightOf(const Vec3& d) { return {d.z, 0, -d.x}; }
 
 }  // namespace
+
+const RoadGrid& Roads() {
+    static const RoadGrid fallback{{0, 1}, {0, 1}, 0.4f, 0.2f};  // only when even the built-in yard cannot be read
+    return Layout().roads.streetsX.empty() ? fallback : Layout().roads;
+}
+
+Rect Walls() { return Layout().walls; }
+
+StartPlace SecondCarSpot() { return Layout().secondCar; }
 
 std::span<const Rect> PavedAreas() {
     static const std::vector<Rect> r = MakePaved();
@@ -104,8 +116,9 @@ float YawOf(const Vec3& d) {
 // ---- road graph ----
 
 RoadGraph::RoadGraph() {
-    for (float x : kGridX)
-        for (float z : kGridZ) intersections_.push_back({x, 0, z});
+    const RoadGrid& g = Roads();
+    for (float x : g.streetsX)
+        for (float z : g.avenuesZ) intersections_.push_back({x, 0, z});
     for (const Vec3& p : intersections_) AddNode(p);
     for (const BayPlace& b : Bays()) {
         AddNode({b.laneX, 0, b.zIn});
@@ -124,12 +137,12 @@ RoadGraph::RoadGraph() {
             return alongX ? nodes_[size_t(a)].x < nodes_[size_t(b)].x : nodes_[size_t(a)].z < nodes_[size_t(b)].z;
         });
         for (size_t k = 0; k + 1 < on.size(); ++k) {
-            edges_.push_back({on[k], on[k + 1], kLaneOffset});
-            edges_.push_back({on[k + 1], on[k], kLaneOffset});
+            edges_.push_back({on[k], on[k + 1], g.laneOffset});
+            edges_.push_back({on[k + 1], on[k], g.laneOffset});
         }
     };
-    for (float z : kGridZ) connectLine(true, z);
-    for (float x : kGridX) connectLine(false, x);
+    for (float z : g.avenuesZ) connectLine(true, z);
+    for (float x : g.streetsX) connectLine(false, x);
 
     // Bay lanes: one way, through the anchor.
     for (const BayPlace& b : Bays()) {
@@ -183,7 +196,7 @@ int RoadGraph::EdgeAhead(const Vec3& from, float yaw, float* along) const {
         float t = glm::dot(from - a, d);
         if (t < -0.5f || t > len - 0.5f) continue;  // must have some of the edge still ahead
         float lateral = std::fabs(Cross2(d, from - a));
-        if (lateral > kRoadHalfWidth + 0.5f) continue;
+        if (lateral > Roads().halfWidth + 0.5f) continue;
         if (lateral < bestScore) {
             bestScore = lateral;
             best = i;

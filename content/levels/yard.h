@@ -1,11 +1,11 @@
 #pragma once
 // The workshop yard's layout: roads, service lanes, bays, buildings, start points and delivery
-// pads, plus a planner over the road network. The road grid and walls are fixed here; the rest
-// is read from content/levels/yard.json (yard_file.h). The scene is built from these numbers and
+// pads, plus a planner over the road network, all read from content/levels/yard.json
+// (yard_file.h). The scene is built from these numbers and
 // the level files are checked against them, so there is one source for both.
 //
 // Coordinates: x east, z north, metres, ground at y = 0. Yaw in degrees: 0 north, 90 east.
-// Traffic keeps to the right: a road's two lanes sit kLaneOffset either side of its centreline.
+// Traffic keeps to the right: a road's two lanes sit laneOffset either side of its centreline.
 #include <span>
 #include <string>
 #include <vector>
@@ -16,12 +16,6 @@ namespace content::yard {
 
 using engine::Vec3;
 
-inline constexpr float kWallMinX = -92, kWallMaxX = 92, kWallMinZ = -68, kWallMaxZ = 68;
-inline constexpr float kRoadHalfWidth = 5.0f;
-inline constexpr float kLaneOffset = 2.5f;
-inline constexpr float kGridX[3] = {-75, 0, 75};  // north-south streets
-inline constexpr float kGridZ[3] = {-50, 0, 50};  // east-west avenues
-
 struct Rect {
     float x0, z0, x1, z1;
     bool Contains(float x, float z, float margin = 0) const {
@@ -31,6 +25,17 @@ struct Rect {
     Vec3 Size() const { return {x1 - x0, 0, z1 - z0}; }
     bool operator==(const Rect&) const = default;
 };
+
+// The road grid: two-way roads across the whole yard, meeting at every crossing.
+struct RoadGrid {
+    std::vector<float> streetsX;  // north-south streets, west to east
+    std::vector<float> avenuesZ;  // east-west avenues, south to north
+    float halfWidth = 5.0f;       // centreline to kerb
+    float laneOffset = 2.5f;      // centreline to a lane's middle
+};
+const RoadGrid& Roads();
+// The yard's outer walls (their inner faces).
+Rect Walls();
 
 // Ground a car may drive on. `margin` shrinks every area (keep a body's half width inside).
 std::span<const Rect> PavedAreas();
@@ -70,6 +75,9 @@ struct DeliveryPad {
     Vec3 access;  // the point on a road centreline the pad is reached from
 };
 std::span<const DeliveryPad> DeliveryPads();
+
+// Where the second car waits in the yard while another is driven.
+StartPlace SecondCarSpot();
 
 // Parked cars that belong to the yard itself (the customer lot's back row). They are hurdles.
 std::span<const StartPlace> YardParkedCars();

@@ -52,12 +52,40 @@ BayPlace BayAt(const json& v, const std::string& path) {
     if (b.ringName.empty()) throw Invalid{r::Join(path, "ring"), "must not be empty"};
     return b;
 }
+// Sorted, at least two lines a side, so every crossing and road end is known.
+std::vector<float> GridLines(const json& v, const std::string& path) {
+    const json& list = r::Array(v, path, 2, 20);
+    std::vector<float> out;
+    for (size_t i = 0; i < list.size(); ++i) {
+        out.push_back(r::Number(list[i], r::Index(path, i), -kFar, kFar));
+        if (i > 0 && out[i] <= out[i - 1]) throw Invalid{r::Index(path, i), "must be above the one before"};
+    }
+    return out;
+}
+RoadGrid ReadRoads(const json& v, const std::string& path) {
+    r::Object(v, path, {"streets_x", "avenues_z", "half_width", "lane_offset"});
+    RoadGrid g;
+    g.streetsX = GridLines(r::Field(v, path, "streets_x"), r::Join(path, "streets_x"));
+    g.avenuesZ = GridLines(r::Field(v, path, "avenues_z"), r::Join(path, "avenues_z"));
+    g.halfWidth = Num(v, path, "half_width", 1, 50);
+    g.laneOffset = Num(v, path, "lane_offset", 0.1f, 50);
+    if (g.laneOffset >= g.halfWidth) throw Invalid{r::Join(path, "lane_offset"), "must be less than half_width"};
+    return g;
+}
 }  // namespace
 
 std::optional<YardLayout> ParseYard(const std::string& text, const std::string& fileName, std::string* error) {
     return files::ParseDocument<YardLayout>(text, fileName, error, [](const json& doc) {
-        r::Object(doc, "", {"bays", "starts", "delivery_pads", "lot_cars", "paved", "buildings", "gravel"});
+        r::Object(doc, "", {"roads", "walls", "bays", "starts", "second_car", "delivery_pads", "lot_cars", "paved",
+                            "buildings", "gravel"});
         YardLayout y;
+        y.roads = ReadRoads(r::Field(doc, "", "roads"), "roads");
+        y.walls = Area(r::Field(doc, "", "walls"), "walls");
+        const Rect roads{y.roads.streetsX.front() - y.roads.halfWidth, y.roads.avenuesZ.front() - y.roads.halfWidth,
+                         y.roads.streetsX.back() + y.roads.halfWidth, y.roads.avenuesZ.back() + y.roads.halfWidth};
+        if (roads.x0 < y.walls.x0 || roads.z0 < y.walls.z0 || roads.x1 > y.walls.x1 || roads.z1 > y.walls.z1)
+            throw Invalid{"walls", "must enclose every road"};
+        y.secondCar = Placed(r::Field(doc, "", "second_car"), "second_car");
         y.bays = List<BayPlace>(doc, "bays", kBayCount, kBayCount, BayAt);
         y.starts = List<StartPlace>(doc, "starts", 3, 3, Placed);
         y.pads = List<DeliveryPad>(doc, "delivery_pads", 1, 100, [](const json& v, const std::string& p) {

@@ -11,6 +11,7 @@
 #include "content/levels/level_loader.h"
 #include "content/levels/route_way.h"
 #include "content/levels/yard.h"
+#include "content/levels/yard_props.h"
 #include "content/scenes/layout_loader.h"
 #include "content/scenes/minimap_hud.h"
 #include "content/scenes/result_panels.h"
@@ -59,7 +60,6 @@ constexpr Color kRingGreen{0.2f, 0.95f, 0.35f, 1};
 
 // The car origin's height when parked: the catalogue's cars ride at 1.1 m (the pickup at 1.3).
 constexpr float kParkHeight = 1.15f;
-constexpr float kLiftRise = 1.6f;
 
 MaterialPtr Mat(const std::string& name, Color c, float smooth = 0.2f) {
     auto m = Material::Create(name, c);
@@ -339,7 +339,7 @@ void LevelContent::Hurdles(const lv::LevelData& data) {
                 o.name = name;
                 o.tag = "Hurdles";
                 o.layer = 0;
-                BuiltCar car = BuildCar(n % kCarCount, (n * 3 + mode) % int(CarColors().size()), o);
+                BuiltCar car = BuildCar(n % CarCount(), (n * 3 + mode) % int(CarColors().size()), o);
                 car.root->transform.SetParent(&transform(), true);
                 auto* c = car.root->AddComponent<BoxCollider>();
                 c->size = {1.9f, 1.3f, 4.4f};
@@ -363,7 +363,7 @@ void LevelContent::Traffic(const lv::LevelData& data) {
         o.tag = "TrafficVehicle";
         o.layer = 0;
         o.position = t.path.front();
-        BuiltCar car = BuildCar((n + level) % kCarCount, (n * 2 + level + 1) % int(CarColors().size()), o);
+        BuiltCar car = BuildCar((n + level) % CarCount(), (n * 2 + level + 1) % int(CarColors().size()), o);
         GameObject* root = car.root;
         root->transform.SetParent(&transform(), true);
         auto* rb = root->AddComponent<Rigidbody>();
@@ -392,7 +392,7 @@ void LevelContent::Traffic(const lv::LevelData& data) {
 
 // ---- the yard ----
 
-void BuildGround(GameObject* yardRoot) {
+void BuildGround(GameObject* yardRoot, const y::YardProps& props) {
     // Lawn everywhere; each paved or gravel area lies on it as its own slab, tagged with its
     // surface, so the wheels find what they roll on.
     GameObject* ground = CreateObject("Ground", yardRoot);
@@ -421,14 +421,18 @@ void BuildGround(GameObject* yardRoot) {
         slab("GravelSlab", surfaces::kGravel, r);
     }
     // Dashed centre lines along the streets, kept out of the crossings.
-    for (float z : y::kGridZ)
-        for (float x = -78; x < 78; x += 6)
-            if (std::fabs(x - 75) > 6 && std::fabs(x) > 6 && std::fabs(x + 75) > 6)
-                lines.Box({x, 0.025f, z}, {3, 0.01f, 0.18f});
-    for (float x : y::kGridX)
-        for (float z = -53; z < 53; z += 6)
-            if (std::fabs(z - 50) > 6 && std::fabs(z) > 6 && std::fabs(z + 50) > 6)
-                lines.Box({x, 0.025f, z}, {0.18f, 0.01f, 3});
+    const y::RoadGrid& grid = y::Roads();
+    auto clear = [](float v, const std::vector<float>& across) {
+        for (float c : across)
+            if (std::fabs(v - c) <= 6) return false;
+        return true;
+    };
+    for (float z : grid.avenuesZ)
+        for (float x = grid.streetsX.front() - 3; x < grid.streetsX.back() + 3; x += 6)
+            if (clear(x, grid.streetsX)) lines.Box({x, 0.025f, z}, {3, 0.01f, 0.18f});
+    for (float x : grid.streetsX)
+        for (float z = grid.avenuesZ.front() - 3; z < grid.avenuesZ.back() + 3; z += 6)
+            if (clear(z, grid.avenuesZ)) lines.Box({x, 0.025f, z}, {0.18f, 0.01f, 3});
     // Yellow edges along the bay lanes.
     for (int b = 0; b < y::kBayCount; ++b) {
         const y::BayPlace& bay = y::Bay(b);
@@ -436,7 +440,9 @@ void BuildGround(GameObject* yardRoot) {
         for (float side : {-4.2f, 4.2f}) yellow.Box({bay.laneX + side, 0.025f, (z0 + z1) * 0.5f}, {0.2f, 0.01f, z1 - z0});
     }
     // Parking bays in the customer lot.
-    for (float x = -48; x <= -8; x += 6) lines.Box({x - 3, 0.025f, 40}, {0.15f, 0.01f, 5});
+    const y::LotLines& bays = props.lotLines;
+    for (int i = 0; i < bays.count; ++i)
+        lines.Box(bays.first + bays.step * float(i) + Vec3(0, 0.025f, 0), {bays.width, 0.01f, bays.length});
     paved.Build("Roads", ground, Mat("Asphalt", kAsphalt, 0.05f));
     lot.Build("CustomerLot", ground, Mat("Concrete", kConcrete, 0.05f));
     gravel.Build("Gravel", ground, Mat("Gravel", kGravel, 0.02f));
@@ -448,10 +454,12 @@ void BuildWallsAndBuildings(GameObject* yardRoot) {
     GameObject* walls = CreateObject("Walls", yardRoot);
     auto wallMat = Mat("YardWall", {0.62f, 0.6f, 0.57f, 1});
     const float h = 3.0f, t = 1.0f;
-    Solid("WallNorth", walls, {0, h / 2, y::kWallMaxZ + t / 2}, {y::kWallMaxX * 2 + 2 * t, h, t}, wallMat);
-    Solid("WallSouth", walls, {0, h / 2, y::kWallMinZ - t / 2}, {y::kWallMaxX * 2 + 2 * t, h, t}, wallMat);
-    Solid("WallEast", walls, {y::kWallMaxX + t / 2, h / 2, 0}, {t, h, y::kWallMaxZ * 2}, wallMat);
-    Solid("WallWest", walls, {y::kWallMinX - t / 2, h / 2, 0}, {t, h, y::kWallMaxZ * 2}, wallMat);
+    const y::Rect w = y::Walls();
+    const Vec3 mid = w.Center(), size = w.Size();
+    Solid("WallNorth", walls, {mid.x, h / 2, w.z1 + t / 2}, {size.x + 2 * t, h, t}, wallMat);
+    Solid("WallSouth", walls, {mid.x, h / 2, w.z0 - t / 2}, {size.x + 2 * t, h, t}, wallMat);
+    Solid("WallEast", walls, {w.x1 + t / 2, h / 2, mid.z}, {t, h, size.z}, wallMat);
+    Solid("WallWest", walls, {w.x0 - t / 2, h / 2, mid.z}, {t, h, size.z}, wallMat);
 
     GameObject* buildings = CreateObject("Buildings", yardRoot);
     auto bodyMat = Mat("Building", kWall);
@@ -484,8 +492,71 @@ void BaySign(GameObject* bay, const std::string& label, Vec3 pos, float yaw, con
     Shape("Words", sign, face, text, {0, 0, 0}, 0, false);
 }
 
+MeshPtr PropMesh(const y::Prop& p) {
+    return p.mesh == y::PropMesh::Box ? shapes::Box(p.size) : shapes::Cylinder(p.size.x, p.size.y, p.segments);
+}
+
+void Emit(ParticleSystem& ps, const y::PropParticles& p) {
+    if (p.sphere) ps.shape = *p.sphere ? ParticleShape::Sphere : ParticleShape::Cone;
+    if (p.colour) ps.startColor = *p.colour;
+    if (p.loop) ps.loop = *p.loop;
+    for (auto [from, to] : {std::pair{&p.radius, &ps.shapeRadius}, std::pair{&p.angle, &ps.shapeAngle},
+                            std::pair{&p.speed, &ps.startSpeed}, std::pair{&p.size, &ps.startSize},
+                            std::pair{&p.endSize, &ps.endSizeMultiplier}, std::pair{&p.lifetime, &ps.startLifetime},
+                            std::pair{&p.rate, &ps.emissionRate}, std::pair{&p.duration, &ps.duration},
+                            std::pair{&p.gravity, &ps.gravityModifier}})
+        if (*from) *to = **from;
+}
+
+// One prop and its parts, a copy at each of its places (offsets from `origin`). The props with a
+// role are what moves when the bay works; the level hands them to the bay's code.
+void BuildProp(const y::Prop& p, GameObject* parent, Vec3 origin, YardParts& parts) {
+    for (const Vec3& at : p.at) {
+        GameObject* o = p.mesh == y::PropMesh::None
+                            ? CreateObject(p.name, parent)
+                            : Shape(p.name, parent, PropMesh(p), Mat(p.material, p.colour, p.smoothness), {}, 0, p.shadows);
+        o->transform.localPosition = origin + at;
+        if (p.rotation) o->transform.localRotation = EulerToQuat(*p.rotation);
+        o->tag = p.tag;
+        if (p.colliderSize) {
+            auto* c = o->AddComponent<BoxCollider>();
+            c->size = *p.colliderSize;
+            c->center = p.colliderCentre;
+        }
+        if (p.trigger) TriggerBox(o, *p.trigger);
+        if (p.particles) Emit(*o->AddComponent<ParticleSystem>(), *p.particles);
+        for (const y::Prop& part : p.parts) BuildProp(part, o, {0, 0, 0}, parts);
+        switch (p.role) {
+            case y::PropRole::PaintDoor: {
+                auto* door = o->AddComponent<TweenRotation>();
+                door->from = {0, 0, 0};
+                door->to = p.swingTo;
+                door->duration = p.seconds;
+                door->ease = Ease::InOutQuad;
+                door->SetEnabled(false);
+                parts.paintDoor = door;
+                break;
+            }
+            case y::PropRole::Lifter: {
+                auto* lift = o->AddComponent<TweenPosition>();
+                lift->from = o->transform.localPosition;
+                lift->to = o->transform.localPosition + Vec3(0, p.height, 0);
+                lift->duration = p.seconds;
+                lift->ease = Ease::InOutQuad;
+                lift->SetEnabled(false);
+                parts.lifter = lift;
+                break;
+            }
+            case y::PropRole::PaintSmoke: parts.smoke = o->GetComponent<ParticleSystem>(); break;
+            case y::PropRole::WashingPanel: parts.washingPanel = o; break;
+            case y::PropRole::None: break;
+        }
+        if (!p.active) o->SetActive(false);
+    }
+}
+
 // Bay roofs, signs, props, gates and parking anchors.
-void BuildBays(GameObject* yardRoot, YardParts& parts) {
+void BuildBays(GameObject* yardRoot, const y::YardProps& props, YardParts& parts) {
     GameObject* bays = CreateObject("Bays", yardRoot);
     auto roofMat = Mat("BayRoof", {0.82f, 0.84f, 0.86f, 1});
     auto signMat = Glow("BaySign", kBayYellow);
@@ -506,122 +577,10 @@ void BuildBays(GameObject* yardRoot, YardParts& parts) {
         parts.carPos[i] = anchor;
     }
 
-    // Paint booth: an up-and-over door at the entrance, spray guns, smoke for the fresh paint.
-    {
-        const y::BayPlace& bay = y::Bay(y::kPaint);
-        GameObject* booth = bays->transform.GetChild(y::kPaint) ? &bays->transform.GetChild(y::kPaint)->gameObject() : bays;
-        GameObject* hinge = CreateObject("PaintDoor", booth);
-        hinge->transform.localPosition = {bay.laneX, 4.4f, bay.building.z0};
-        Shape("Panel", hinge, shapes::Box({8.8f, 4.3f, 0.12f}), Mat("BoothDoor", {0.85f, 0.25f, 0.15f, 1}, 0.5f),
-              {0, -2.15f, 0});
-        auto* door = hinge->AddComponent<TweenRotation>();
-        door->from = {0, 0, 0};
-        door->to = {-85, 0, 0};  // swings up into the booth
-        door->duration = 1.2f;
-        door->ease = Ease::InOutQuad;
-        door->SetEnabled(false);
-        parts.paintDoor = door;
-        for (float side : {-3.9f, 3.9f})
-            for (float z : {-29.0f, -21.0f})
-                Shape("SprayGun", booth, shapes::Cylinder(0.12f, 1.2f, 8), Mat("SprayGun", kSteel), {bay.laneX + side, 2.6f, z});
-        GameObject* smokeObj = CreateObject("PaintSmoke", booth);
-        smokeObj->transform.localPosition = bay.anchor + Vec3(0, 0.5f, 0);
-        smokeObj->transform.localRotation = EulerToQuat({-90, 0, 0});
-        auto* smoke = smokeObj->AddComponent<ParticleSystem>();
-        smoke->shape = ParticleShape::Sphere;
-        smoke->shapeRadius = 2.5f;
-        smoke->startSpeed = 0.8f;
-        smoke->startSize = 1.8f;
-        smoke->endSizeMultiplier = 2.5f;
-        smoke->startLifetime = 3.0f;
-        smoke->emissionRate = 40;
-        smoke->loop = false;
-        smoke->duration = 4.0f;
-        smokeObj->SetActive(false);
-        parts.smoke = smoke;
-        // The gates: before the paint job the camera waits outside while the car rolls in;
-        // leaving the booth hands it back.
-        GameObject* inGate = CreateObject("PaintGate_In", booth);
-        inGate->tag = "PaintGate";
-        inGate->transform.localPosition = {bay.laneX, 1.5f, -32.0f};
-        TriggerBox(inGate, {7.6f, 3.0f, 18.0f});  // from outside the door to past the parking place
-        GameObject* outGate = CreateObject("PaintGate_Out", booth);
-        outGate->tag = "PaintGate";
-        outGate->transform.localPosition = {bay.laneX, 1.5f, -14.0f};
-        TriggerBox(outGate, {7.6f, 3.0f, 4.0f});
-    }
-
-    // Wash bay: spray bars and rollers; the spray runs while a car is washed.
-    {
-        const y::BayPlace& bay = y::Bay(y::kWash);
-        GameObject* wash = &bays->transform.GetChild(y::kWash)->gameObject();
-        for (float z : {22.0f, 28.0f}) {
-            Shape("SprayBar", wash, shapes::Box({8.6f, 0.25f, 0.25f}), Mat("SprayBar", kSteel), {bay.laneX, 3.6f, z});
-            for (float side : {-3.7f, 3.7f})
-                Shape("Roller", wash, shapes::Cylinder(0.45f, 2.6f, 12), Mat("Roller", {0.2f, 0.4f, 0.9f, 1}),
-                      {bay.laneX + side, 1.3f, z});
-        }
-        GameObject* panel = CreateObject("WashingPanel", wash);
-        panel->transform.localPosition = bay.anchor;
-        for (float z : {-3.0f, 3.0f}) {
-            GameObject* jet = CreateObject("Spray", panel);
-            jet->transform.localPosition = {0, 3.4f, z};
-            jet->transform.localRotation = EulerToQuat({90, 0, 0});  // spraying down
-            auto* ps = jet->AddComponent<ParticleSystem>();
-            ps->startColor = {0.75f, 0.88f, 1.0f, 0.7f};
-            ps->startSpeed = 5;
-            ps->startSize = 0.25f;
-            ps->startLifetime = 0.7f;
-            ps->gravityModifier = 0.6f;
-            ps->emissionRate = 120;
-            ps->shapeAngle = 35;
-            ps->shapeRadius = 3.5f;
-        }
-        panel->SetActive(false);
-        parts.washingPanel = panel;
-        GameObject* gate = CreateObject("WashGate_In", wash);
-        gate->tag = "WashGate";
-        gate->transform.localPosition = {bay.laneX, 1.5f, 36.0f};
-        TriggerBox(gate, {7.6f, 3.0f, 4.0f});
-    }
-
-    // Scissor lift: the platform rises with the car on it. The platform object keeps a unit
-    // scale, since the car rides it as a child.
-    {
-        const y::BayPlace& bay = y::Bay(y::kLift);
-        GameObject* liftBay = &bays->transform.GetChild(y::kLift)->gameObject();
-        GameObject* platform = CreateObject("LiftPlatform", liftBay);
-        platform->transform.localPosition = {bay.laneX, 0, bay.anchor.z};
-        Shape("Deck", platform, shapes::Box({3.4f, 0.06f, 7.0f}), Mat("LiftDeck", {0.72f, 0.12f, 0.1f, 1}),
-              {0, 0.0f, 0}, 0, false);
-        auto* deck = platform->AddComponent<BoxCollider>();
-        deck->size = {3.4f, 0.1f, 7.0f};
-        deck->center = {0, -0.03f, 0};
-        Shape("Scissors", platform, shapes::Box({1.2f, kLiftRise, 4.0f}), Mat("Scissors", kSteel),
-              {0, -kLiftRise / 2 - 0.05f, 0}, 0, false);
-        auto* tween = platform->AddComponent<TweenPosition>();
-        tween->from = platform->transform.localPosition;
-        tween->to = platform->transform.localPosition + Vec3(0, kLiftRise, 0);
-        tween->duration = 2.5f;
-        tween->ease = Ease::InOutQuad;
-        tween->SetEnabled(false);
-        parts.lifter = tween;
-        Shape("Post", liftBay, shapes::Box({0.3f, 4.2f, 0.3f}), Mat("LiftPost", {0.9f, 0.6f, 0.1f, 1}),
-              {bay.laneX - 2.6f, 2.1f, bay.anchor.z});
-    }
-
-    // Oil change bay and engine tuning bay props along their walls.
-    {
-        const y::BayPlace& oil = y::Bay(y::kOil);
-        GameObject* o = &bays->transform.GetChild(y::kOil)->gameObject();
-        for (float z : {-30.0f, -28.6f, -27.2f})
-            Shape("OilDrum", o, shapes::Cylinder(0.35f, 1.0f, 12), Mat("OilDrum", {0.1f, 0.3f, 0.15f, 1}), {oil.laneX - 3.8f, 0.5f, z});
-        Shape("OilPit", o, shapes::Box({1.6f, 0.03f, 3.2f}), Mat("OilPit", {0.05f, 0.05f, 0.05f, 1}), oil.anchor + Vec3(0, 0.02f, 0), 0, false);
-        const y::BayPlace& eng = y::Bay(y::kEngine);
-        GameObject* e = &bays->transform.GetChild(y::kEngine)->gameObject();
-        Shape("ToolChest", e, shapes::Box({0.8f, 1.2f, 2.0f}), Mat("ToolChest", {0.8f, 0.1f, 0.1f, 1}), {eng.laneX + 3.8f, 0.6f, 22});
-        Shape("EngineHoist", e, shapes::Box({0.25f, 3.5f, 0.25f}), Mat("Hoist", {0.95f, 0.7f, 0.1f, 1}), {eng.laneX - 3.8f, 1.75f, 28});
-        Shape("HoistArm", e, shapes::Box({2.2f, 0.2f, 0.2f}), Mat("Hoist", {0.95f, 0.7f, 0.1f, 1}), {eng.laneX - 2.8f, 3.4f, 28});
+    // The props of each bay (content/levels/yard_props.json), placed from its parking anchor.
+    for (const y::Prop& prop : props.bayProps) {
+        Transform* bay = bays->transform.GetChild(prop.bay);
+        BuildProp(prop, bay ? &bay->gameObject() : bays, y::Bay(prop.bay).anchor, parts);
     }
 }
 
@@ -636,7 +595,7 @@ void BuildLotCars(GameObject* yardRoot) {
         o.name = "ParkedCar_" + std::to_string(n);
         o.tag = "Hurdles";
         o.layer = 0;
-        BuiltCar car = BuildCar(n % kCarCount, (n * 2 + 1) % int(CarColors().size()), o);
+        BuiltCar car = BuildCar(n % CarCount(), (n * 2 + 1) % int(CarColors().size()), o);
         car.root->transform.SetParent(&yardRoot->transform, true);
         auto* c = car.root->AddComponent<BoxCollider>();
         c->size = {1.9f, 1.3f, 4.4f};
@@ -733,9 +692,10 @@ void BuildGamePlayScene() {
     parts->bayRingMesh = shapes::TorusRing(3.2f, 0.12f, 40, 8);
     parts->starMesh = shapes::Star(0.7f, 0.3f, 0.18f);
 
-    BuildGround(yardRoot);
+    const y::YardProps props = y::LoadYardProps();
+    BuildGround(yardRoot, props);
     BuildWallsAndBuildings(yardRoot);
-    BuildBays(yardRoot, *parts);
+    BuildBays(yardRoot, props, *parts);
     BuildLotCars(yardRoot);
     BuildSkidmarks();
 
@@ -768,7 +728,7 @@ void BuildGamePlayScene() {
     ps->blend = ParticleBlend::Additive;
     sparkle->AddComponent<DestroyAfter>()->seconds = 2.0f;
 
-    // The five cars, every one wired for the mission; the level set-up wakes the chosen one.
+    // Every car of the catalogue, each wired for the mission; the level set-up wakes the chosen one.
     GameObject* managerObj = CreateObject("LevelManager");
     auto* manager = managerObj->AddComponent<LevelManager>();
     for (int m = 1; m <= 3; ++m) {
@@ -778,11 +738,10 @@ void BuildGamePlayScene() {
         start->transform.localRotation = AngleAxis(s.yaw, {0, 1, 0});
         manager->CarInitPos.emplace_back(start);
     }
-    const y::StartPlace own{{-72.5f, 0, -30.0f}, 0};  // where the second car waits in the yard
-    for (int i = 0; i < kCarCount; ++i) {
+    for (int i = 0; i < CarCount(); ++i) {
         CarOptions o;
         o.active = false;
-        const y::StartPlace at = i == 1 ? own : y::Start(1);
+        const y::StartPlace at = i == 1 ? y::SecondCarSpot() : y::Start(1);
         o.position = at.position;
         o.yaw = at.yaw;
         BuiltCar car = BuildCar(i, 0, o);

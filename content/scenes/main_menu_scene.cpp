@@ -259,7 +259,7 @@ World BuildWorld() {
     auto* workshop = engine::CreateObject("Workshop");
     BuildRoom(workshop, {0, 0, 0}, {0.42f, 0.45f, 0.5f});
     BuildTurntable("ShowStand", workshop, {0, 0, 0});
-    content::BuiltCar deco = ShowCar(content::kCarCount - 1, 0, workshop, {0, 0.2f, 0}, 0);
+    content::BuiltCar deco = ShowCar(content::CarCount() - 1, 0, workshop, {0, 0.2f, 0}, 0);
     deco.root->name = "ShowCar";
     auto* turn = deco.root->AddComponent<engine::TweenRotation>();
     turn->from = {0, 0, 0};
@@ -292,7 +292,7 @@ World BuildWorld() {
     // Every car starts in the colour the mission would paint it now.
     const int paint = std::clamp(engine::Prefs::GetInt(PrefKeys::SelectedVehicleColor, 0), 0,
                                  int(content::CarColors().size()) - 1);
-    for (int i = 0; i < content::kCarCount; ++i) {
+    for (int i = 0; i < content::CarCount(); ++i) {
         content::BuiltCar car = ShowCar(i, paint, table, at + Vec3(0, 0.2f, 0), 0);
         AddStickers(car, w.stickerMats);  // while it still stands square to the world
         car.root->transform.SetLocalEulerAngles({0, 35, 0});

@@ -91,8 +91,9 @@ GameObject* BuildMinimap(GameObject* canvas) {
     GameObject* root = kit::AddGroup(canvas, "Minimap", {{-640 + 14 + kMapSize.x / 2, 360 - 112 - kMapSize.y / 2}, kMapSize,
                                                           anchor::kTopLeft});
     auto* minimap = root->AddComponent<Minimap>();
-    minimap->worldMin = {y::kWallMinX - 2, y::kWallMinZ - 2};
-    minimap->worldMax = {y::kWallMaxX + 2, y::kWallMaxZ + 2};
+    const y::Rect walls = y::Walls();
+    minimap->worldMin = {walls.x0 - 2, walls.z0 - 2};
+    minimap->worldMax = {walls.x1 + 2, walls.z1 + 2};
     GameObject* frame = &kit::AddIcon(root, "Frame", {{0, 0}, kMapSize + Vec2(8, 8)},
                                       {.picture = "RoundedPanel", .color = {0.06f, 0.07f, 0.09f, 0.8f}})->gameObject();
     GameObject* map = &Picture(frame, "Map", {{0, 0}, kMapSize}, YardPicture(minimap->worldMin, minimap->worldMax))->gameObject();

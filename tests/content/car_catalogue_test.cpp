@@ -1,5 +1,5 @@
-// The car catalogue file: a broken entry is named with its field and replaced by a whole car, so
-// the garage and the missions always have five drivable cars.
+// The car catalogue file: the list sets how many cars there are; a broken entry is named with its
+// field and replaced by a whole car, so the garage and the missions always have drivable cars.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,7 +11,6 @@
 #include "content/files/content_files.h"
 
 using content::cars::Catalogue;
-using content::cars::kCarCount;
 using nlohmann::json;
 
 namespace {
@@ -27,7 +26,7 @@ TEST(CarCatalogue, ShippedFileHoldsFiveCarsAndTheirPaints) {
     std::vector<std::string> errors;
     const Catalogue c = content::cars::ParseCatalogue(Shipped().dump(), "cars.json", &errors);
     EXPECT_TRUE(errors.empty()) << errors.front();
-    ASSERT_EQ(c.cars.size(), size_t(kCarCount));
+    ASSERT_EQ(c.cars.size(), 5u);
     EXPECT_EQ(c.cars[4].name, "Sports");
     EXPECT_EQ(c.cars[4].price, 10000);
     EXPECT_TRUE(c.cars[3].lightBar.has_value());
@@ -64,8 +63,6 @@ TEST(CarCatalogue, BrokenEntriesAreNamedAndReplacedByAWholeCar) {
         {"out of range", [](json& d) { d["cars"][4]["handling"]["drive"] = "sideways"; },
          "cars.json: cars[4].handling.drive: must be one of front, back, all, not \"sideways\"",
          [](const Catalogue& c) { EXPECT_EQ(c.cars[4].name, "Sports"); }},
-        {"a car short", [](json& d) { d["cars"].erase(4); }, "cars.json: cars: must hold 5 cars, not 4",
-         [](const Catalogue& c) { EXPECT_EQ(c.cars[4].name, "Car 5"); }},
         {"broken paint", [](json& d) { d["paints"][2]["colour"] = json::array({2, 0, 0}); },
          "cars.json: paints[2].colour[0]: must be 0 to 1, not 2",
          [](const Catalogue& c) {
@@ -83,20 +80,49 @@ TEST(CarCatalogue, BrokenEntriesAreNamedAndReplacedByAWholeCar) {
         const Catalogue c = content::cars::ParseCatalogue(doc.dump(), "cars.json", &errors);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0], k.error);
-        ASSERT_EQ(c.cars.size(), size_t(kCarCount));
+        ASSERT_EQ(c.cars.size(), 5u);
         k.check(c);
     }
 }
 
-TEST(CarCatalogue, AFileThatCannotBeReadStillGivesFiveCarsAndAPaint) {
+TEST(CarCatalogue, TheListSetsHowManyCarsThereAre) {
+    struct Case {
+        size_t entries, cars;
+        std::string error;  // "" when none
+    } cases[] = {
+        {6, 6, ""},
+        {1, 1, ""},
+        {0, 1, "cars.json: cars: must hold 1 to 10 cars, not 0"},
+        {11, 10, "cars.json: cars: must hold 1 to 10 cars, not 11"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.entries);
+        json doc = Shipped();
+        json list = json::array();
+        for (size_t i = 0; i < k.entries; ++i) {
+            json car = doc["cars"][i % 5];
+            car["name"] = "Car" + std::to_string(i);
+            car["price"] = 1000 * int(i);
+            list.push_back(car);
+        }
+        doc["cars"] = list;
+        std::vector<std::string> errors;
+        const Catalogue c = content::cars::ParseCatalogue(doc.dump(), "cars.json", &errors);
+        EXPECT_EQ(errors.empty() ? "" : errors.front(), k.error);
+        ASSERT_EQ(c.cars.size(), k.cars);
+        for (size_t i = 0; i < c.cars.size(); ++i) EXPECT_EQ(c.cars[i].price, k.entries ? 1000 * int(i) : 100000000);
+    }
+}
+
+TEST(CarCatalogue, AFileThatCannotBeReadStillGivesACarAndAPaint) {
     for (const char* text : {"", "{\"cars\": [", "[]"}) {
         SCOPED_TRACE(text);
         std::vector<std::string> errors;
         const Catalogue c = content::cars::ParseCatalogue(text, "cars.json", &errors);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].rfind("cars.json: (document): ", 0), 0u) << errors[0];
-        ASSERT_EQ(c.cars.size(), size_t(kCarCount));
-        for (const auto& car : c.cars) EXPECT_FALSE(car.exhausts.empty());
+        ASSERT_EQ(c.cars.size(), 1u);
+        EXPECT_FALSE(c.cars[0].exhausts.empty());
         EXPECT_EQ(c.cars[0].name, "Car 1");
         EXPECT_EQ(c.paints.size(), 1u);
     }

@@ -16,8 +16,10 @@
 #include "content/files/content_files.h"
 #include "content/levels/level_loader.h"
 #include "content/levels/yard_file.h"
+#include "content/levels/yard_props.h"
 #include "content/scenes/layout_loader.h"
 #include "content/tables/tables.h"
+#include "engine/core/log.h"
 #include "game/promo/more_games_document.h"
 #include "game/services/load_xml.h"
 
@@ -59,6 +61,12 @@ const std::vector<std::pair<std::string, Reader>>& Readers() {
          [](const std::string& t, const std::string& n) {
              std::string e;
              return content::yard::ParseYard(t, n, &e) ? "" : e;
+         }},
+        {"levels/yard_props.json",
+         [](const std::string& t, const std::string& n) {
+             engine::log::Capture cap;
+             content::yard::ParseYardProps(t, n, nullptr);
+             return Joined(cap.Lines());
          }},
         {"tables/bonuses.json",
          [](const std::string& t, const std::string&) {

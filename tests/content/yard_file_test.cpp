@@ -47,6 +47,10 @@ TEST(YardFile, BrokenFieldsAreNamed) {
          "yard.json: buildings[1].rect: must have x0 < x1 and z0 < z1"},
         {[](json& d) { d["delivery_pads"][0]["access"] = {1, 2, 3}; },
          "yard.json: delivery_pads[0].access: must be [x, z]"},
+        {[](json& d) { d["roads"]["streets_x"] = {0, -75, 75}; }, "yard.json: roads.streets_x[1]: must be above the one before"},
+        {[](json& d) { d["roads"]["lane_offset"] = 6; }, "yard.json: roads.lane_offset: must be less than half_width"},
+        {[](json& d) { d["walls"] = {-92, -68, 92, 50}; }, "yard.json: walls: must enclose every road"},
+        {[](json& d) { d.erase("second_car"); }, "yard.json: second_car: is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

@@ -15,7 +15,7 @@ TEST_F(FxTest, FiveDifferentCarsEachFullyEquippedAndDrivable) {
     Ground();
     std::set<std::string> names;
     std::set<float> lengths, heights, wheelSizes;
-    for (int i = 0; i < content::kCarCount; ++i) {
+    for (int i = 0; i < content::CarCount(); ++i) {
         SCOPED_TRACE(content::CarName(i));
         content::BuiltCar car = content::BuildCar(i, i, {.position = {float(i) * 12.0f, 0, 0}, .tag = "Untagged"});
         ASSERT_TRUE(car.root && car.body && car.control);
@@ -47,7 +47,7 @@ TEST_F(FxTest, FiveDifferentCarsEachFullyEquippedAndDrivable) {
 
 TEST_F(FxTest, EachCarDrivesOffTurnsAndStaysUpright) {
     Ground();
-    for (int i = 0; i < content::kCarCount; ++i) {
+    for (int i = 0; i < content::CarCount(); ++i) {
         SCOPED_TRACE(content::CarName(i));
         content::BuiltCar car = content::BuildCar(i, 0, {.position = {float(i) * 40.0f, 0, 0}, .tag = "Untagged"});
         VehicleControl* vc = car.control;

@@ -157,7 +157,7 @@ TEST(DrivingWindow, TheFiveCarsSideBySide) {
     ASSERT_TRUE(renderer) << error;
     Renderer* r = eng.AddService(std::move(renderer));
     content::BuildProvingGround();
-    for (int i = 0; i < content::kCarCount; ++i) {
+    for (int i = 0; i < content::CarCount(); ++i) {
         content::CarOptions o;
         o.use = content::CarOptions::Use::Showroom;
         o.position = {float(i - 2) * 3.6f, 0, 0};

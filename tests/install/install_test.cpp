@@ -40,7 +40,7 @@ TEST(DesktopInstall, InstallsValidatesAndRunsFromAnotherFolder) {
     for (auto& e : fs::directory_iterator(share / "wrenchway/levels"))
         levels += e.path().filename().string().rfind("mode", 0) == 0 && e.path().extension() == ".json";
     EXPECT_EQ(levels, 30);
-    for (const char* f : {"tables/bonuses.json", "levels/yard.json", "cars/cars.json", "ads/house_ads.json"})
+    for (const char* f : {"tables/bonuses.json", "levels/yard.json", "levels/yard_props.json", "cars/cars.json", "ads/house_ads.json"})
         EXPECT_TRUE(fs::is_regular_file(share / "wrenchway" / f)) << f;
     EXPECT_EQ(PngSize(share / "icons/hicolor/256x256/apps/org.wrenchway.game.png"), std::make_pair(256, 256));
     EXPECT_NE(ReadFile(share / "icons/hicolor/scalable/apps/org.wrenchway.game.svg").find("<svg"), std::string::npos);

@@ -32,7 +32,7 @@ protected:
     // Which garage cars are active, by index.
     std::vector<int> ActiveCars() const {
         std::vector<int> on;
-        for (int i = 0; i < content::kCarCount; ++i)
+        for (int i = 0; i < content::CarCount(); ++i)
             if (Obj(content::CarName(i))->activeSelf()) on.push_back(i);
         return on;
     }

@@ -72,7 +72,7 @@ TEST(LinkWindow, HandedOverLinkOpensTheGarageOnItsCarAndBackTakesThePointer) {
         ASSERT_TRUE(garage->activeSelf());
         for (int i = 0; i < 20; ++i) eng.Frame();
         EXPECT_FALSE(Named(eng, "MainScreen")->activeSelf());
-        for (int i = 0; i < content::kCarCount; ++i) EXPECT_EQ(Named(eng, content::CarName(i))->activeSelf(), i == 2);
+        for (int i = 0; i < content::CarCount(); ++i) EXPECT_EQ(Named(eng, content::CarName(i))->activeSelf(), i == 2);
         const std::string shot = render_test::OutPath("link_garage.png");
         ASSERT_TRUE(r->Screenshot(shot));
         EXPECT_GT(render_test::DistinctColours(shot), 100);
