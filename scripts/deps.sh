@@ -7,7 +7,7 @@ PKGS=(
   libcurl4-openssl-dev libsqlite3-dev libpugixml-dev libstb-dev libglm-dev
   nlohmann-json3-dev libcli11-dev libtomlplusplus-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfmt-dev xvfb xauth sox
+  libfmt-dev xvfb xauth sox libxtst6
   libcpp-httplib-dev python3
   desktop-file-utils appstream dpkg-dev
   clang libclang-rt-14-dev
