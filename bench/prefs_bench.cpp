@@ -4,6 +4,7 @@
 #include "engine/prefs/prefs.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -86,6 +87,41 @@ void BM_PrefStoreWrite(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PrefStoreWrite)->Unit(benchmark::kMicrosecond);
+
+// The same stream, each write also told apart by what the kernel did meanwhile: on a busy machine
+// the slowest write is usually one whose thread was switched out for another program. Reported:
+// the slowest write the thread ran through unswitched (the store's own worst case), the slowest
+// write that blocked (waited for a lock, a sync, the disk), and how many writes blocked.
+void BM_PrefStoreWriteStalls(benchmark::State& state) {
+    BenchDir dir;
+    auto store = FilledStore(dir);
+    const std::string key = "TotalCash";
+    double ranThrough = 0, blocked = 0;
+    int blockedWrites = 0, v = 0;
+    auto switches = [] {
+        rusage r{};
+        getrusage(RUSAGE_THREAD, &r);
+        return std::pair{r.ru_nvcsw, r.ru_nivcsw};
+    };
+    for (auto _ : state) {
+        const auto [waits0, preempted0] = switches();
+        const auto t0 = std::chrono::steady_clock::now();
+        store->SetInt(key, ++v);
+        const auto t1 = std::chrono::steady_clock::now();
+        const auto [waits1, preempted1] = switches();
+        const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        if (waits1 != waits0) {
+            ++blockedWrites;
+            blocked = std::max(blocked, us);
+        } else if (preempted1 == preempted0) {
+            ranThrough = std::max(ranThrough, us);
+        }
+    }
+    state.counters["max_unswitched_us"] = ranThrough;
+    state.counters["max_blocked_us"] = blocked;
+    state.counters["blocked_writes"] = blockedWrites;
+}
+BENCHMARK(BM_PrefStoreWriteStalls)->Unit(benchmark::kMicrosecond);
 
 void BM_MapRead(benchmark::State& state) {
     std::unordered_map<std::string, int> map;

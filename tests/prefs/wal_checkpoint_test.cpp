@@ -33,3 +33,28 @@ TEST(PrefStore, CommittedWritesReachTheMainFileWithoutTheCallerCheckpointing) {
     EXPECT_EQ(copy->GetInt("Key49", -1), 49);
     EXPECT_EQ(store->GetInt("Key49", -1), 49);
 }
+
+// In a long unbroken stream the checkpointer copies pages and lengthens the log file with zeros
+// while the game writes. What a crash leaves (the main file and the log, no index) must hold
+// every write that had returned: nothing zeroed a frame, and the zeros past the end read as the
+// log's end. Copies are taken at several points of the stream.
+TEST(PrefStore, ACrashInALongStreamOfWritesLosesNoReturnedWrite) {
+    engine::log::SetEcho(false);
+    TempDir dir;
+    auto store = engine::PrefStore::Open(dir / "prefs.sqlite3");
+    int copies = 0;
+    for (int i = 1; i <= 3000; ++i) {
+        store->SetInt("Count", i);
+        if (i % 7 == 0) store->SetString("Note" + std::to_string(i % 5), std::string(size_t(200 + i % 300), 'x'));
+        if (i % 600 != 0) continue;
+        const auto crash = dir / ("crash" + std::to_string(i));
+        std::filesystem::create_directories(crash);
+        std::filesystem::copy_file(dir / "prefs.sqlite3", crash / "prefs.sqlite3");
+        std::filesystem::copy_file(dir / "prefs.sqlite3-wal", crash / "prefs.sqlite3-wal");
+        auto after = engine::PrefStore::Open(crash / "prefs.sqlite3");
+        EXPECT_EQ(after->GetInt("Count", -1), i);
+        for (int n = 0; n < 5; ++n) EXPECT_FALSE(after->GetString("Note" + std::to_string(n)).empty()) << n;
+        ++copies;
+    }
+    EXPECT_EQ(copies, 5);
+}
