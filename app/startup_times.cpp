@@ -33,15 +33,33 @@ double SecondsSinceProcessStart() {
     return start < 0 ? -1 : double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - start;
 }
 
+namespace {
+// Processor time of the calling thread, from its start (for the main thread: the process's start,
+// loading the libraries included).
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+}  // namespace
+
 void StartupTimes::AfterFrame(const engine::Engine& eng) {
     const std::string& scene = eng.activeScene().name;
-    if (splash_ < 0 && scene == content::kSplashScene) splash_ = SecondsSinceProcessStart();
-    if (menu_ < 0 && scene == content::kMainMenuScene) menu_ = SecondsSinceProcessStart();
+    auto note = [](Moment& m) {
+        if (m.wall >= 0) return;
+        m.wall = SecondsSinceProcessStart();
+        m.mainCpu = ThreadCpuSeconds();
+    };
+    if (scene == content::kSplashScene) note(splash_);
+    if (scene == content::kMainMenuScene) note(menu_);
 }
 
 nlohmann::json StartupTimes::Report() const {
     auto value = [](double s) { return s < 0 ? nlohmann::json(nullptr) : nlohmann::json(s); };
-    return {{"first_splash_frame_s", value(splash_)}, {"first_menu_frame_s", value(menu_)}};
+    return {{"first_splash_frame_s", value(splash_.wall)},
+            {"first_menu_frame_s", value(menu_.wall)},
+            {"first_splash_frame_main_cpu_s", value(splash_.mainCpu)},
+            {"first_menu_frame_main_cpu_s", value(menu_.mainCpu)}};
 }
 
 }  // namespace wrenchway
