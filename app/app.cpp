@@ -21,6 +21,7 @@
 #include "app/services_setup.h"
 #include "app/startup_times.h"
 #include "content/scenes/scene_registry.h"
+#include "content/scenes/splash_scene.h"
 #include "content/sounds/sound_bank.h"
 #include "engine/analytics/analytics.h"
 #include "engine/core/engine.h"
@@ -191,6 +192,7 @@ int RunApp(int argc, char** argv) {
         }
         engine::BuildSettings::Use(engine::BuildSettings::Parse(*text, settingsFile.string()));
     }
+    if (!opt.headless) content::StartPaintingSplash();  // while the save and the window open
     PrefKeys::InstallRanges();
     auto prefs = engine::PrefStore::Open(dataDir / "prefs.sqlite3");
     engine::Prefs::Use(prefs.get());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "content/scenes/layout_loader.h"
 #include "content/scenes/pictures.h"
@@ -80,11 +81,29 @@ Color PaintEmblem(Vec2 p, Color rim) {
     return c;
 }
 
+constexpr Vec2 kBackgroundSize{640, 360};
+constexpr int kEmblemSide = 256;
+
+// Pixel centres as the painter takes them: origin in the middle.
+Color Background(Vec2 p) { return PaintBackground(p - kBackgroundSize * 0.5f, kBackgroundSize); }
+
+// The background (most of the splash's pixels, and needing no colour from the game's files) being
+// painted on a worker; taken, once, by the next splash built.
+std::shared_future<std::shared_ptr<engine::Texture>>& BackgroundAhead() {
+    static std::shared_future<std::shared_ptr<engine::Texture>> painted;
+    return painted;
+}
+
 void PaintSplashPictures() {
-    static constexpr Vec2 kBackgroundSize{640, 360};
-    Register(kBackground, int(kBackgroundSize.x), int(kBackgroundSize.y),
-             [](Vec2 p) { return PaintBackground(p, kBackgroundSize); });
-    Register(kEmblem, 256, 256, [rim = engine::kit::Colour("orange")](Vec2 p) { return PaintEmblem(p, rim); });
+    const int bw = int(kBackgroundSize.x), bh = int(kBackgroundSize.y);
+    if (auto painted = std::exchange(BackgroundAhead(), {}); painted.valid()) {
+        // Drawn as if painted on first draw, with the worker's pixels (waiting for them if need be).
+        engine::SpriteLibrary::Register(
+            kBackground, engine::Texture::Later(bw, bh, [painted](engine::Texture& t) { t.pixels = painted.get()->pixels; }));
+    } else {
+        engine::SpriteLibrary::Register(kBackground, engine::Texture::PaintLater(bw, bh, Background));
+    }
+    Register(kEmblem, kEmblemSide, kEmblemSide, [rim = engine::kit::Colour("orange")](Vec2 p) { return PaintEmblem(p, rim); });
 }
 
 }  // namespace
@@ -117,6 +136,15 @@ void BuildSplashScene() {
     splash->Loading_txt = ui.Get<engine::Text>("Loading_txt");
     engine::Component* targets[] = {splash};
     ui.Finish(targets);
+}
+
+void StartPaintingSplash() {
+    if (BackgroundAhead().valid()) return;
+    BackgroundAhead() = std::async(std::launch::async, [] {
+                            auto tex = engine::Texture::PaintLater(int(kBackgroundSize.x), int(kBackgroundSize.y), Background);
+                            tex->Paint();
+                            return tex;
+                        }).share();
 }
 
 }  // namespace content

@@ -1,4 +1,5 @@
 #include "content/scenes/scene_registry.h"
+#include "content/scenes/splash_scene.h"
 #include "engine/render/components.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
@@ -136,6 +137,26 @@ TEST_F(SceneFlow, SplashTapLeavesOnceForTheMenu) {
     EXPECT_EQ(eng.activeScene().name, "MainMenu");
     Frames(3);
     EXPECT_EQ(eng.loadedSceneNames(), (std::vector<std::string>{"Splash", "MainMenu"}));
+}
+
+// The background painted on a worker while the window opens is the one painted on first draw,
+// and only the next splash takes it: a later one paints its own.
+TEST_F(SceneFlow, SplashBackgroundPaintedAheadIsTheSamePicture) {
+    auto background = [&] {
+        eng.LoadSceneNow("Splash");
+        auto tex = engine::SpriteLibrary::Find("splash_background");
+        if (tex) tex->Paint();
+        return tex;
+    };
+    const auto lazy = background();
+    content::StartPaintingSplash();
+    const auto ahead = background();
+    const auto again = background();
+    ASSERT_TRUE(lazy && ahead && again);
+    ASSERT_TRUE(lazy->valid());
+    EXPECT_EQ(ahead->width, lazy->width);
+    EXPECT_TRUE(ahead->pixels == lazy->pixels);
+    EXPECT_TRUE(again->pixels == lazy->pixels);
 }
 
 // Real time: a stopped clock (time scale 0) must not hold the player on the splash screen.
