@@ -24,11 +24,10 @@ namespace {
 
 using content::layouts::Layout;
 
-// The keys take the finger's press in a lighter blue; their captions stay on one line.
+// The keys take the finger's press in a lighter blue.
 Button* Key(Layout& ui, const std::string& name) {
     Button* b = ui.Get<Button>(name);
     b->colors.pressedColor = {0.6f, 0.85f, 1.0f, 1};
-    if (ui.Has(name + "Label")) ui.Get<Text>(name + "Label")->wrap = false;
     return b;
 }
 
@@ -53,10 +52,7 @@ void Ticks(Layout& ui) {
 }
 
 void SetUpGauges(Layout& ui, VehicleCamera* camera) {
-    for (const char* t : {"Gear", "Speed"}) ui.Get<Text>(t)->wrap = false;
-    Image* needle = ui.Get<Image>("Needle");
-    needle->rectTransform()->pivot = {0.5f, 16.0f / 128.0f};  // turns about its hub
-    needle->gameObject().transform.localRotation = EulerToQuat({0, 0, 175.0f});
+    Image* needle = ui.Get<Image>("Needle");  // turns about its hub, at rest on 0 rpm
     // The boost fill is held at the bar's left end, so it shrinks towards it.
     Image* fill = ui.Get<Image>("BoostFill");
     RectTransform* rt = fill->rectTransform();
@@ -75,7 +71,6 @@ void SetUpGauges(Layout& ui, VehicleCamera* camera) {
 GameObject* BuildVehicleSettingsPopup(GameObject* canvas) {
     Layout ui = content::layouts::BuildLayout("vehicle_settings", canvas);
     GameObject* popup = ui.Object("ControlSettingsPopup");
-    ui.Get<Text>("Title")->wrap = false;
     auto* settings = popup->AddComponent<VehicleSettings>();
     Ref<VehicleSettings> ref(settings);
     Key(ui, "TiltBtn")->onClick.AddListener([ref] {
@@ -96,7 +91,7 @@ DrivingHud BuildDrivingHud(GameObject* canvas, VehicleCamera* camera) {
     // right, clear of a banner across the top centre.
     Layout ui = content::layouts::BuildLayout("driving_hud", canvas, {{"Tick", Ticks}});
     hud.root = ui.Object("DrivingControls");
-    MarkNoFocus(hud.root, true);  // the keys and the arrows drive the car already; Space is the handbrake
+    engine::kit::MarkNoFocus(hud.root, true);  // the keys and the arrows drive the car already; Space is the handbrake
     Ref<VehicleCamera> cam(camera);
 
     hud.left = Key(ui, "LeftBtn");
@@ -105,7 +100,6 @@ DrivingHud BuildDrivingHud(GameObject* canvas, VehicleCamera* camera) {
     hud.handbrake = Key(ui, "HandbrakeBtn");
     hud.forward = Key(ui, "ForwardBtn");
     hud.boost = Key(ui, "BoostBtn");
-    ui.Object("LeftBtnIcon")->transform.localRotation = EulerToQuat({0, 0, 180.0f});
     Hold(hud.forward, [cam] { if (cam) cam->CarAccelForward(1.0f); }, [cam] { if (cam) cam->CarAccelForward(0.0f); });
     Hold(hud.back, [cam] { if (cam) cam->CarAccelBack(-1.0f); }, [cam] { if (cam) cam->CarAccelBack(0.0f); });
     Hold(hud.left, [cam] { if (cam) cam->CarSteerHold(-1.0f); }, [cam] { if (cam) cam->CarSteerHold(0.0f); });

@@ -108,7 +108,6 @@ void BuildDailyBonus(GameObject* canvas, GameObject* mainScreen, UIController* m
     // Not a TextButton: the menu's handler makes the click.
     layouts::Layout button = layouts::BuildLayout("daily_bonus_button", mainScreen);
     Button* open = button.Get<Button>("DailyBonusButton");
-    button.Get<engine::Text>("Label")->wrap = false;
     button.Finish({});
     engine::Ref<UIController> menuRef(menu);
     engine::Ref<GameObject> popupRef(popup);

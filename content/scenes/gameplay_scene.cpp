@@ -632,7 +632,7 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
         call->target = steering;
         call->method = method;
     }
-    AddMinimapSwitch(settings, {0, -145});
+    SetUpMinimapSwitch(file.Get<Button>("MapSwitch"), file.Get<Text>("Label"));
     hud->controlSettings = settings;
     Destroy(driving.settingsPopup);
     Ref<GameObject> settingsRef(settings);
@@ -778,7 +778,7 @@ void BuildGamePlayScene() {
         }
 
     // The HUD.
-    GameObject* canvas = CreateCanvas("MissionHUD", 10);
+    GameObject* canvas = engine::kit::AddCanvas("MissionHUD", 10);
     auto* hud = canvas->AddComponent<UIManager>();
     hud->mainCam = &camera->gameObject();
     BuildHud(hud, camera);

@@ -123,7 +123,7 @@ constexpr const char* kFields[] = {"kind",       "name",       "parent",      "p
                                    "stretch",    "picture",    "text",        "font_size",   "bold",     "align",
                                    "color",      "text_color", "label_offset", "click_sound", "backdrop", "grow_from",
                                    "focus",      "calls",      "active",      "template",    "first",    "step",
-                                   "columns",    "cells",      "cell"};
+                                   "columns",    "cells",      "cell",        "wrap",        "rotation", "pivot"};
 const std::pair<const char*, Vec2> kPins[] = {
     {"centre", kit::anchor::kCentre},         {"top", kit::anchor::kTop},
     {"bottom", kit::anchor::kBottom},         {"left", kit::anchor::kLeft},
@@ -167,11 +167,22 @@ std::optional<ElementDef> ParseElement(const json& e, size_t index, const std::s
     r.Point("size", d.place.size);
     r.Choice("pin", d.place.pin, kPins);
     r.Flag("stretch", d.place.stretch);
+    r.Number("rotation", d.place.rotation, -360, 360);
+    r.Point("pivot", d.place.pivot);
+    if (d.place.pivot.x < 0 || d.place.pivot.x > 1 || d.place.pivot.y < 0 || d.place.pivot.y > 1) {
+        r.Bad("pivot", "must be [x, y] from 0 to 1");
+        d.place.pivot = kit::Place{}.pivot;
+    }
     r.Text("picture", d.style.picture);
     r.Text("text", d.style.text);
     r.Whole("font_size", d.style.fontSize, 4, 200);
     r.Flag("bold", d.style.bold);
     r.Choice("align", d.style.align, kAligns);
+    r.Flag("wrap", d.style.wrap);
+    if (!d.style.wrap && d.kind != "label" && d.kind != "button") {
+        r.Bad("wrap", "only labels and buttons have lines to wrap");
+        d.style.wrap = true;
+    }
     r.Colour("color", d.style.color);
     r.Colour("text_color", d.style.textColor);
     r.Point("label_offset", d.style.labelOffset);
@@ -314,33 +325,28 @@ std::pair<GameObject*, GameObject*> Layout::Build(const ElementDef& d, GameObjec
                                                    Vec2 offset) {
     kit::Place place = d.place;
     place.position += offset;
-    GameObject* obj = nullptr;
-    GameObject* holder = nullptr;
+    // Named like the object the screen is built on: built on that object (a template's root).
+    GameObject* obj = parent == root_ && parent->name == name ? parent : engine::CreateObject(name, parent);
+    GameObject* holder = obj;
     if (d.kind == "popup") {
-        const kit::Place window{.position = place.position, .size = place.size};
-        const kit::Popup p = parent->name == name && parent == root_ ? kit::MakePopup(parent, window, d.style)
-                                                                     : kit::AddPopup(parent, name, window, d.style);
-        obj = p.root;
-        holder = p.window;
+        holder = kit::MakePopup(obj, {.position = place.position, .size = place.size}, d.style).window;
     } else if (d.kind == "group" || d.kind == "list") {
-        obj = kit::AddGroup(parent, name, place);
+        kit::MakeGroup(obj, place);
     } else if (d.kind == "panel") {
-        obj = &kit::AddPanel(parent, name, place, d.style)->gameObject();
+        kit::MakePanel(obj, place, d.style);
     } else if (d.kind == "label") {
-        obj = &kit::AddLabel(parent, name, place, d.style)->gameObject();
+        kit::MakeLabel(obj, place, d.style);
     } else if (d.kind == "icon") {
-        obj = &kit::AddIcon(parent, name, place, d.style)->gameObject();
+        kit::MakeIcon(obj, place, d.style);
     } else if (d.kind == "image") {
-        obj = &kit::AddImage(parent, name, place, d.style)->gameObject();
+        kit::MakeImage(obj, place, d.style);
     } else {
-        engine::Button* b = d.kind == "toggle" ? kit::AddToggle(parent, name, place, d.style)
-                                               : kit::AddButton(parent, name, place, d.style);
+        engine::Button* b = d.kind == "toggle" ? kit::MakeToggle(obj, place, d.style) : kit::MakeButton(obj, place, d.style);
         if (d.focusDefault) kit::MarkDefault(b);
         if (d.focusBack) kit::MarkBack(b);
-        obj = &b->gameObject();
     }
     if (d.focusSkip) kit::MarkNoFocus(obj);
-    return {obj, holder ? holder : obj};
+    return {obj, holder};
 }
 
 void Layout::Finish(std::span<engine::Component* const> targets) {

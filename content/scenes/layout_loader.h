@@ -14,9 +14,13 @@
 //   "pin"         the parent's edge or corner it follows on other window shapes: centre (default),
 //                 top, bottom, left, right, top_left, top_right, bottom_left, bottom_right
 //   "stretch"     true: spans the whole parent (position and size unused)
+//   "rotation"    degrees anticlockwise about the pivot, -360 to 360; default 0
+//   "pivot"       [x, y] from 0 to 1: the point of its own rectangle it turns about and is placed
+//                 by; default [0.5, 0.5]
 //   "picture"     sprite name; default the kind's own (panel RoundedPanel, button Button, icon White)
 //   "text"        a label's text or a button's label
 //   "font_size", "bold", "align" (left | centre | right)
+//   "wrap"        false: a label's (a button label's) text stays on one line; default true
 //   "color"       palette name or [r, g, b, a]: a label's text, otherwise the tint
 //   "text_color"  a button's label; "label_offset" [x, y] moves it off centre
 //   "click_sound" true: the button plays the click sound

@@ -59,7 +59,6 @@ void BuildLuckyLevelBonus(GameObject* levelCompletePanel) {
 
     // Points up at the gift, bobbing, while the bonus can be taken.
     Image* hand = ui.Get<Image>("LuckyHand");
-    hand->transform().SetLocalEulerAngles({0, 0, 180});
     auto* bob = hand->gameObject().AddComponent<engine::TweenPosition>();
     bob->from = {0, -118, 0};
     bob->to = {0, -100, 0};

@@ -18,6 +18,7 @@
 #include "game/core/pref_keys.h"
 #include "engine/render/components.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/kit.h"
 #include "game/core/loading.h"
 #include "game/core/quit_ui_controller.h"
 #include "game/core/sound_controller.h"
@@ -429,7 +430,7 @@ void BuildLevelPicker(GameObject* canvas, LevelSelection* picker, Screens& s) {
     }
     picker->playBtn = ui.Object("LevelPlayButton");
     picker->LevelUIPanel = panel;
-    if (!picker->levelList.empty()) MarkDefault(ButtonOf(picker->levelList.front().get()));
+    if (!picker->levelList.empty()) engine::kit::MarkDefault(ButtonOf(picker->levelList.front().get()));
     engine::Component* targets[] = {picker};
     ui.Finish(targets);
     s.levels = panel;
@@ -518,9 +519,7 @@ void BuildGarage(GameObject* canvas, const World& world, GameObject* mainScreen,
     energyFill->fillMethod = Image::FillMethod::Horizontal;
     energy->filler = energyFill;
     garage->carsPanel = ui.Object("CarsPanel");
-    Button* left = ui.Get<Button>("LeftArrow");
-    left->transform().SetLocalEulerAngles({0, 0, 180});
-    On(left, garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Left"); });
+    On(ui.Get<Button>("LeftArrow"), garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Left"); });
     On(ui.Get<Button>("RightArrow"), garage, [](VehicleSelection& g) { g.ArrowBtnClicked("Right"); });
     garage->vehiclePriceList = content::CarPrices();
     garage->vehicle_CenterLock = ui.Object("CenterLock");

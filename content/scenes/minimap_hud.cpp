@@ -4,8 +4,7 @@
 #include <string>
 
 #include "content/levels/yard.h"
-#include "content/scenes/scene_registry.h"
-#include "engine/ui/kit.h"
+#include "content/scenes/layout_loader.h"
 #include "engine/ui/ui.h"
 #include "game/mission/minimap.h"
 
@@ -17,10 +16,9 @@ namespace content {
 namespace {
 
 namespace y = content::yard;
-namespace kit = engine::kit;
+using layouts::Layout;
 
 constexpr float kPixelsPerMetre = 2.0f;
-constexpr Vec2 kMapSize{204, 150};
 
 std::shared_ptr<Texture> YardPicture(Vec2 worldMin, Vec2 worldMax) {
     const int w = int((worldMax.x - worldMin.x) * kPixelsPerMetre), h = int((worldMax.y - worldMin.y) * kPixelsPerMetre);
@@ -53,8 +51,8 @@ std::shared_ptr<Texture> YardPicture(Vec2 worldMin, Vec2 worldMax) {
     return tex;
 }
 
-// A small marker picture: an upward arrowhead, or a round dot.
-std::shared_ptr<Texture> Marker(bool arrow, Color c) {
+// A small white marker picture, tinted by its element's colour: an upward arrowhead, or a round dot.
+std::shared_ptr<Texture> Marker(bool arrow) {
     constexpr int n = 32;
     auto tex = Texture::Create(n, n, {0, 0, 0, 0});
     for (int py = 0; py < n; ++py)
@@ -65,51 +63,42 @@ std::shared_ptr<Texture> Marker(bool arrow, Color c) {
                                   : x * x + yv * yv < 0.2f;
             if (!in) continue;
             uint8_t* p = &tex->pixels[(size_t(py) * n + size_t(px)) * 4];
-            p[0] = uint8_t(c.r * 255), p[1] = uint8_t(c.g * 255), p[2] = uint8_t(c.b * 255), p[3] = 255;
+            p[0] = p[1] = p[2] = p[3] = 255;
         }
     ++tex->version;
     return tex;
 }
 
-// A picture made at run time, letting taps through.
-Image* Picture(GameObject* parent, const std::string& name, const kit::Place& place, const std::shared_ptr<Texture>& tex) {
-    Image* img = kit::AddIcon(parent, name, place, {});
-    img->sprite = Sprite::FromTexture(tex);
-    return img;
-}
-
-RectTransform* MarkerObject(const std::string& name, GameObject* map, const std::shared_ptr<Texture>& tex, float size) {
-    Image* img = Picture(map, name, {{0, 0}, {size, size}}, tex);
-    img->gameObject().SetActive(false);
-    return img->rectTransform();
+// A copy of the file's marker on the map, hidden until the minimap knows where it goes.
+RectTransform* MarkerObject(Layout& ui, const char* name, GameObject* map, const std::shared_ptr<Texture>& tex) {
+    GameObject* obj = ui.Copy(name, map, name);
+    obj->GetComponent<Image>()->sprite = Sprite::FromTexture(tex);
+    obj->SetActive(false);
+    return obj->GetComponent<RectTransform>();
 }
 
 }  // namespace
 
 GameObject* BuildMinimap(GameObject* canvas) {
-    // The top-left corner, under the pause key.
-    GameObject* root = kit::AddGroup(canvas, "Minimap", {{-640 + 14 + kMapSize.x / 2, 360 - 112 - kMapSize.y / 2}, kMapSize,
-                                                          anchor::kTopLeft});
+    Layout ui = layouts::BuildLayout("minimap", canvas);
+    GameObject* root = ui.Object("Minimap");
     auto* minimap = root->AddComponent<Minimap>();
     const y::Rect walls = y::Walls();
     minimap->worldMin = {walls.x0 - 2, walls.z0 - 2};
     minimap->worldMax = {walls.x1 + 2, walls.z1 + 2};
-    GameObject* frame = &kit::AddIcon(root, "Frame", {{0, 0}, kMapSize + Vec2(8, 8)},
-                                      {.picture = "RoundedPanel", .color = {0.06f, 0.07f, 0.09f, 0.8f}})->gameObject();
-    GameObject* map = &Picture(frame, "Map", {{0, 0}, kMapSize}, YardPicture(minimap->worldMin, minimap->worldMax))->gameObject();
-    minimap->frame = frame;
-    minimap->map = map->GetComponent<RectTransform>();
-    const auto trafficDot = Marker(false, {0.95f, 0.3f, 0.25f, 1});
-    for (int i = 0; i < 8; ++i) minimap->traffic.emplace_back(MarkerObject("Traffic", map, trafficDot, 9));
-    minimap->target = MarkerObject("Target", map, Marker(false, {1, 0.9f, 0.2f, 1}), 14);
-    minimap->player = MarkerObject("Player", map, Marker(true, {0.3f, 0.85f, 1, 1}), 18);
+    minimap->frame = ui.Object("Frame");
+    Image* map = ui.Get<Image>("Map");
+    map->sprite = Sprite::FromTexture(YardPicture(minimap->worldMin, minimap->worldMax));
+    minimap->map = map->rectTransform();
+    const auto dot = Marker(false);
+    for (int i = 0; i < 8; ++i) minimap->traffic.emplace_back(MarkerObject(ui, "Traffic", &map->gameObject(), dot));
+    minimap->target = MarkerObject(ui, "Target", &map->gameObject(), dot);
+    minimap->player = MarkerObject(ui, "Player", &map->gameObject(), Marker(true));
+    ui.Finish({});
     return root;
 }
 
-void AddMinimapSwitch(GameObject* popup, Vec2 position) {
-    Button* button = kit::AddButton(popup, "MapSwitch", {position, {230, 60}}, {.color = {0.16f, 0.18f, 0.22f, 0.85f}});
-    Text* label = kit::AddLabel(&button->gameObject(), "Label", {{0, 0}, {230, 60}}, {.fontSize = 24});
-    label->raycastTarget = false;
+void SetUpMinimapSwitch(Button* button, Text* label) {
     Ref<Text> text(label);
     auto show = [text] {
         if (text) text->text = Minimap::Shown() ? "Map: On" : "Map: Off";

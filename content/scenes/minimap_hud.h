@@ -1,6 +1,8 @@
 #pragma once
-// The mission HUD's minimap and its on/off switch for the settings popup.
+// The mission HUD's minimap (content/layouts/minimap.json) and its on/off switch in the settings
+// popup (content/layouts/mission_hud.json).
 #include "engine/core/engine.h"
+#include "engine/ui/ui.h"
 
 namespace content {
 
@@ -8,7 +10,7 @@ namespace content {
 // banner along the bottom at every window shape).
 engine::GameObject* BuildMinimap(engine::GameObject* canvas);
 
-// A "Map" switch at `position` in the settings popup; its label shows the stored choice.
-void AddMinimapSwitch(engine::GameObject* popup, engine::Vec2 position);
+// The "Map" switch: pressing it shows or hides the map; its label shows the stored choice.
+void SetUpMinimapSwitch(engine::Button* button, engine::Text* label);
 
 }  // namespace content

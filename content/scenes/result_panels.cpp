@@ -44,7 +44,7 @@ GameObject* BuildPanel(const std::string& file, const char* panelName, GameObjec
 }
 
 GameObject* BuildLoadingScreen() {
-    GameObject* root = CreateCanvas("LoadingCanvas", kLoadingSortingOrder);
+    GameObject* root = kit::AddCanvas("LoadingCanvas", kLoadingSortingOrder);
     Layout ui = layouts::BuildLayout("mission_loading", root);
     ui.Get<engine::Image>("Backdrop")->rectTransform()->ignoreSafeArea = true;
     auto* spin = ui.Object("Gear")->AddComponent<engine::TweenRotation>();

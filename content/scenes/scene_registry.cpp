@@ -8,6 +8,7 @@
 #include "engine/audio/audio.h"
 #include "engine/render/components.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/kit.h"
 #include "engine/ui/navigation.h"
 #include "game/core/sound_controller.h"
 
@@ -57,50 +58,6 @@ engine::GameObject* CreateSoundControllerObject() {
     sc->CrashSoundsList = {bank.Get(s::kCrashVoice1), bank.Get(s::kCrashVoice2), bank.Get(s::kCrashVoice3)};
     sc->TrafficSoundsList = {bank.Get(s::kHorn1), bank.Get(s::kHorn2), bank.Get(s::kHorn3)};
     return obj;
-}
-
-engine::GameObject* CreateCanvas(const std::string& name, int sortingOrder) {
-    return engine::kit::AddCanvas(name, sortingOrder);
-}
-
-engine::GameObject* CreateUiObject(const std::string& name, engine::GameObject* parent, engine::Vec2 position,
-                                   engine::Vec2 size) {
-    return engine::kit::AddGroup(parent, name, {.position = position, .size = size});
-}
-
-engine::GameObject* CreateUiObject(const std::string& name, engine::GameObject* parent, engine::Vec2 anchor,
-                                   engine::Vec2 position, engine::Vec2 size) {
-    engine::GameObject* obj = CreateUiObject(name, parent, position, size);
-    auto* rt = obj->GetComponent<engine::RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->SetAnchoredPosition(position);
-    return obj;
-}
-
-engine::Image* AddImage(engine::GameObject* obj, const engine::Sprite& sprite, engine::Color color) {
-    auto* img = obj->AddComponent<engine::Image>();
-    img->sprite = sprite;
-    img->color = color;
-    return img;
-}
-
-engine::Text* CreateText(const std::string& name, engine::GameObject* parent, const std::string& text,
-                         engine::Vec2 position, engine::Vec2 size, int fontSize) {
-    return engine::kit::AddLabel(parent, name, {.position = position, .size = size},
-                                 {.text = text, .fontSize = fontSize});
-}
-
-engine::Image* CreateImage(const std::string& name, engine::GameObject* parent, const engine::Sprite& sprite,
-                           engine::Vec2 position, engine::Vec2 size) {
-    engine::Image* img = engine::kit::AddImage(parent, name, {.position = position, .size = size}, {});
-    img->sprite = sprite;
-    return img;
-}
-
-engine::Button* CreateButton(const std::string& name, engine::GameObject* parent, const std::string& label,
-                             engine::Vec2 position, engine::Vec2 size) {
-    return engine::kit::AddButton(parent, name, {.position = position, .size = size},
-                                  {.text = label, .picture = "button", .textColor = engine::Color::Black(), .fontSize = 30});
 }
 
 }  // namespace content

@@ -21,13 +21,6 @@ std::vector<int> Ints(const json& doc, const char* key, size_t minSize, size_t m
     for (size_t i = 0; i < list.size(); ++i) out.push_back(r::Int(list[i], r::Index(key, i), lo, hi));
     return out;
 }
-std::vector<std::pair<std::string, engine::Vec2>> Places(const json& obj, const std::string& path,
-                                                         std::initializer_list<const char*> names) {
-    r::Object(obj, path, names);
-    std::vector<std::pair<std::string, engine::Vec2>> out;
-    for (const char* n : names) out.emplace_back(n, r::Vec2(r::Field(obj, path, n), r::Join(path, n)));
-    return out;
-}
 
 }  // namespace
 
@@ -72,7 +65,7 @@ const Bonuses& BonusTables() {
 std::optional<EconomyTable> ParseEconomy(std::string_view text, std::string* error) {
     constexpr int kBig = 100000000;
     return files::ParseDocument<EconomyTable>(std::string(text), "economy.json", error, [](const json& doc) {
-        r::Object(doc, "", {"levels", "xp_thresholds", "popup"});
+        r::Object(doc, "", {"levels", "xp_thresholds"});
         EconomyTable t;
         const json& levels = r::Field(doc, "", "levels");
         if (!levels.is_array() || levels.empty()) throw Invalid{"levels", "must be a list of at least one level"};
@@ -116,13 +109,6 @@ std::optional<EconomyTable> ParseEconomy(std::string_view text, std::string* err
         for (size_t i = 0; i < th.size(); ++i)
             // Level 0 is never reached (levels start at 1); every other threshold must be positive.
             t.xpThresholds.push_back(r::Int(th[i], r::Index("xp_thresholds", i), i == 0 ? 0 : 1, kBig));
-        const json& p = r::Field(doc, "", "popup");
-        r::Object(p, "popup", {"title", "size", "texts", "buttons"});
-        t.popup.title = r::TextField(p, "popup", "title");
-        t.popup.size = r::Vec2(r::Field(p, "popup", "size"), "popup.size");
-        t.popup.texts = Places(r::Field(p, "popup", "texts"), "popup.texts",
-                               {"Coin", "Cash", "XP", "Level", "LevelNumber", "LevelBar", "XPBar"});
-        t.popup.buttons = Places(r::Field(p, "popup", "buttons"), "popup.buttons", {"Home", "Replay"});
         return t;
     });
 }

@@ -31,17 +31,11 @@ std::optional<Bonuses> ParseBonuses(std::string_view text, std::string* error);
 const Bonuses& BonusTables();
 
 // economy.json: the level table (each level's KillXP is the sum over its enemies of count times
-// experience, so it has one source), the experience thresholds by experience level, and the result
-// popup's layout.
+// experience, so it has one source) and the experience thresholds by experience level. The result
+// popup's layout is content/layouts/economy_popup.json.
 struct EconomyTable {
     std::vector<game::Economy> levels;     // level 1 first
     std::vector<int> xpThresholds;   // index = experience level
-    struct Popup {
-        std::string title;
-        engine::Vec2 size{0, 0};
-        std::vector<std::pair<std::string, engine::Vec2>> texts;    // field name, position
-        std::vector<std::pair<std::string, engine::Vec2>> buttons;  // "Home", "Replay"
-    } popup;
 };
 std::optional<EconomyTable> ParseEconomy(std::string_view text, std::string* error);
 // economy.json, read once per process (empty when it cannot be read, logged).

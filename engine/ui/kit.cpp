@@ -20,9 +20,11 @@ std::function<void()>& ClickSound() {
     return play;
 }
 
-GameObject* PlacedObject(GameObject* parent, const std::string& name, const Place& place) {
-    auto* obj = CreateObject(name, parent);
-    auto* rt = obj->AddComponent<RectTransform>();
+GameObject* Placed(GameObject* obj, const Place& place) {
+    auto* rt = obj->GetComponent<RectTransform>();
+    if (!rt) rt = obj->AddComponent<RectTransform>();
+    rt->pivot = place.pivot;
+    if (place.rotation != 0) obj->transform.localRotation = EulerToQuat({0, 0, place.rotation});
     if (place.stretch) {
         Stretch(obj);
         return obj;
@@ -33,9 +35,8 @@ GameObject* PlacedObject(GameObject* parent, const std::string& name, const Plac
     return obj;
 }
 
-Image* AddPicture(GameObject* parent, const std::string& name, const Place& place, const Style& style,
-                  const char* fallback) {
-    auto* img = PlacedObject(parent, name, place)->AddComponent<Image>();
+Image* Picture(GameObject* obj, const Place& place, const Style& style, const char* fallback) {
+    auto* img = Placed(obj, place)->AddComponent<Image>();
     img->sprite = Sprite(style.picture.empty() ? std::string(fallback) : style.picture);
     img->color = style.color;
     return img;
@@ -78,45 +79,41 @@ GameObject* AddCanvas(const std::string& name, int sortingOrder) {
     return obj;
 }
 
-GameObject* AddGroup(GameObject* parent, const std::string& name, const Place& place) {
-    return PlacedObject(parent, name, place);
+GameObject* MakeGroup(GameObject* obj, const Place& place) { return Placed(obj, place); }
+
+Image* MakePanel(GameObject* obj, const Place& place, const Style& style) {
+    return Picture(obj, place, style, "RoundedPanel");
 }
 
-Image* AddPanel(GameObject* parent, const std::string& name, const Place& place, const Style& style) {
-    return AddPicture(parent, name, place, style, "RoundedPanel");
-}
-
-Text* AddLabel(GameObject* parent, const std::string& name, const Place& place, const Style& style) {
-    auto* t = PlacedObject(parent, name, place)->AddComponent<Text>();
+Text* MakeLabel(GameObject* obj, const Place& place, const Style& style) {
+    auto* t = Placed(obj, place)->AddComponent<Text>();
     t->text = style.text;
     t->fontSize = style.fontSize;
     t->alignment = style.align;
+    t->wrap = style.wrap;
     t->color = style.color;
     if (style.bold) t->fontStyle = FontStyle::Bold;
     return t;
 }
 
-Image* AddIcon(GameObject* parent, const std::string& name, const Place& place, const Style& style) {
-    Image* img = AddPicture(parent, name, place, style, "White");
+Image* MakeIcon(GameObject* obj, const Place& place, const Style& style) {
+    Image* img = Picture(obj, place, style, "White");
     img->raycastTarget = false;
     return img;
 }
 
-Image* AddImage(GameObject* parent, const std::string& name, const Place& place, const Style& style) {
-    return AddPicture(parent, name, place, style, "White");
-}
+Image* MakeImage(GameObject* obj, const Place& place, const Style& style) { return Picture(obj, place, style, "White"); }
 
-Button* AddButton(GameObject* parent, const std::string& name, const Place& place, const Style& style) {
-    Image* bg = AddPicture(parent, name, place, style, "Button");
-    auto* button = bg->gameObject().AddComponent<Button>();
+Button* MakeButton(GameObject* obj, const Place& place, const Style& style) {
+    Image* bg = Picture(obj, place, style, "Button");
+    auto* button = obj->AddComponent<Button>();
     if (!style.text.empty()) {
         // The label spans the button's own rectangle, whatever the button's size becomes.
         Style label = style;
         label.color = style.textColor;
         label.align = TextAnchor::MiddleCenter;
         const Vec2 size = bg->rectTransform()->sizeDelta;
-        AddLabel(&bg->gameObject(), "Label", Place{.position = style.labelOffset, .size = place.stretch ? Vec2{0, 0} : size},
-                 label);
+        AddLabel(obj, "Label", Place{.position = style.labelOffset, .size = place.stretch ? Vec2{0, 0} : size}, label);
     }
     if (style.clickSound) {
         button->onClick.AddListener([] {
@@ -126,12 +123,34 @@ Button* AddButton(GameObject* parent, const std::string& name, const Place& plac
     return button;
 }
 
-Button* AddToggle(GameObject* parent, const std::string& name, const Place& place, const Style& style) {
+Button* MakeToggle(GameObject* obj, const Place& place, const Style& style) {
     Style picture = style;
     picture.text.clear();
-    Button* button = AddButton(parent, name, place, picture);
+    Button* button = MakeButton(obj, place, picture);
     button->transition = ButtonTransition::None;
     return button;
+}
+
+GameObject* AddGroup(GameObject* parent, const std::string& name, const Place& place) {
+    return MakeGroup(CreateObject(name, parent), place);
+}
+Image* AddPanel(GameObject* parent, const std::string& name, const Place& place, const Style& style) {
+    return MakePanel(CreateObject(name, parent), place, style);
+}
+Text* AddLabel(GameObject* parent, const std::string& name, const Place& place, const Style& style) {
+    return MakeLabel(CreateObject(name, parent), place, style);
+}
+Image* AddIcon(GameObject* parent, const std::string& name, const Place& place, const Style& style) {
+    return MakeIcon(CreateObject(name, parent), place, style);
+}
+Image* AddImage(GameObject* parent, const std::string& name, const Place& place, const Style& style) {
+    return MakeImage(CreateObject(name, parent), place, style);
+}
+Button* AddButton(GameObject* parent, const std::string& name, const Place& place, const Style& style) {
+    return MakeButton(CreateObject(name, parent), place, style);
+}
+Button* AddToggle(GameObject* parent, const std::string& name, const Place& place, const Style& style) {
+    return MakeToggle(CreateObject(name, parent), place, style);
 }
 
 Popup MakePopup(GameObject* root, const Place& window, const Style& style) {

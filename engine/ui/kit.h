@@ -33,6 +33,8 @@ struct Place {
     Vec2 size{0, 0};
     Vec2 pin = anchor::kCentre;
     bool stretch = false;  // spans the whole parent; position and size are not used
+    float rotation = 0;    // degrees anticlockwise, about the pivot
+    Vec2 pivot{0.5f, 0.5f};  // the point of its own rectangle it turns about (0..1 on each axis)
 };
 inline Place Fill() { return Place{.stretch = true}; }
 
@@ -61,6 +63,7 @@ struct Style {
     int fontSize = 28;
     bool bold = false;
     TextAnchor align = TextAnchor::MiddleCenter;
+    bool wrap = true;         // a label's (a button label's) lines wrap at its width; off keeps one line
     Vec2 labelOffset{0, 0};   // a button's label, moved off centre (to make room for an icon)
     bool clickSound = false;  // a button plays the click sound (SetClickSound) when pressed
     float backdrop = 0.55f;   // a popup's black backdrop, alpha
@@ -84,6 +87,16 @@ Image* AddImage(GameObject* parent, const std::string& name, const Place& place,
 Button* AddButton(GameObject* parent, const std::string& name, const Place& place, const Style& style);
 // A picture button without state tints: its controller swaps the on and off pictures.
 Button* AddToggle(GameObject* parent, const std::string& name, const Place& place, const Style& style);
+
+// The same builders on an object that exists already (the root of a template the game copies,
+// which the engine makes): it gets the element's place and components, and keeps its name.
+GameObject* MakeGroup(GameObject* obj, const Place& place);
+Image* MakePanel(GameObject* obj, const Place& place, const Style& style);
+Text* MakeLabel(GameObject* obj, const Place& place, const Style& style);
+Image* MakeIcon(GameObject* obj, const Place& place, const Style& style);
+Image* MakeImage(GameObject* obj, const Place& place, const Style& style);
+Button* MakeButton(GameObject* obj, const Place& place, const Style& style);
+Button* MakeToggle(GameObject* obj, const Place& place, const Style& style);
 
 // A full-screen root whose black backdrop takes every tap meant for what lies behind it, and
 // the popup's window (a panel at `window`, "<name>Window") that grows in each time it shows.

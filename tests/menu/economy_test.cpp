@@ -117,8 +117,8 @@ TEST(EconomyTable, ABrokenTableNamesItsField) {
         const char* doc;
         const char* error;
     } rows[] = {
-        {R"({"levels": [], "xp_thresholds": [0, 1], "popup": {}})", "economy.json: levels: must be a list of at least one level"},
-        {R"({"levels": [{"level": 2}], "xp_thresholds": [0, 1], "popup": {}})", "economy.json: levels[0].level: must be 1 to 1, not 2"},
+        {R"({"levels": [], "xp_thresholds": [0, 1]})", "economy.json: levels: must be a list of at least one level"},
+        {R"({"levels": [{"level": 2}], "xp_thresholds": [0, 1]})", "economy.json: levels[0].level: must be 1 to 1, not 2"},
         {R"({"levels": [{"level": 1, "gold": 1, "cash": -5}]})", "economy.json: levels[0].cash: must be 0 to 100000000, not -5"},
         {R"({"levels": [{"level": 1, "kill_xp": 3}]})", "economy.json: levels[0].kill_xp: is not a known field"},
     };

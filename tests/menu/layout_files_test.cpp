@@ -12,6 +12,7 @@
 #include "content/scenes/layout_loader.h"
 #include "content/scenes/scene_registry.h"
 #include "engine/core/log.h"
+#include "engine/ui/kit.h"
 #include "menu_fixture.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +101,7 @@ TEST_F(LayoutFiles, EveryFileLoadsAndHoldsTheElementsTheCodeNeeds) {
         {"crash_popup.json", {"CrashPopUp", "Card", "Message", "ReviveBtn", "BackBtn"}},
         {"mission_loading.json", {"LoadingScreen", "Backdrop", "Gear"}},
         {"mission_hud.json", {"ControlSettings", "TiltBtn", "ButtonsBtn", "InstructionText", "PauseBtn", "TaskTimerPanel",
-                              "Time", "SkipBtn", "TaskDescription", "TaskDescriptionText", "CrashedImg"}},
+                              "Time", "SkipBtn", "TaskDescription", "TaskDescriptionText", "CrashedImg", "MapSwitch"}},
         {"driving_hud.json", {"DrivingControls", "LeftBtn", "LeftBtnIcon", "RightBtn", "BackBtn", "HandbrakeBtn",
                               "ForwardBtn", "BoostBtn", "CameraBtn", "ResetBtn", "PoliceLightBtn", "SettingsBtn", "Gauges",
                               "Tick", "Needle", "Gear", "Speed", "BoostFill"}},
@@ -109,11 +110,17 @@ TEST_F(LayoutFiles, EveryFileLoadsAndHoldsTheElementsTheCodeNeeds) {
                               "WeekEndCoin", "DailyBonusCloseButton"}},
         {"daily_bonus_button.json", {"DailyBonusButton", "Label"}},
         {"more_games_menu.json", {"MoreGamesButton", "FeaturedGameButton", "MoreGamesStrip", "MoreGamesStripTitle",
-                                  "MoreGamesStripEmpty"}},
+                                  "MoreGamesStripEmpty", "MoreGamesEntries"}},
+        {"more_games_entry.json", {"MoreGamesEntry", "EntryIcon", "EntryTitle"}},
+        {"games_catalogue.json", {"GamesCataloguePanel", "CatalogueWindow", "CataloguePublisher", "CatalogueCloseButton",
+                                  "Android", "LargeImage", "LargeGame", "ThumbStrip", "Thumbs", "Selecter", "GamesIcon"}},
         {"more_games_interstitial.json", {"FeaturedInterstitial", "FeaturedAccount", "FeaturedExitButton", "FeaturedShot",
                                           "FeaturedIcon", "FeaturedTitle", "FeaturedStars", "FeaturedDownloadButton"}},
-        {"more_games_banner.json", {"BannerIcon", "BannerTitle", "BannerAccount", "BannerDownloadButton"}},
+        {"more_games_banner.json", {"MoreGamesBanner", "BannerIcon", "BannerTitle", "BannerAccount", "BannerDownloadButton"}},
         {"splash.json", {"Background", "SplashImage", "TapHint", "Loading_txt", "TapArea"}},
+        {"minimap.json", {"Minimap", "Frame", "Map", "Traffic", "Target", "Player"}},
+        {"economy_popup.json", {"EconomyPopUp", "Title", "Coin", "Cash", "XP", "Level", "LevelNumber", "LevelBar", "XPBar",
+                                "HomeButton", "ReplayButton"}},
         {"lucky_picker.json", {"LuckyLevelStrip", "LuckyBonusButton", "LuckyLock", "LuckyBonusText"}},
         {"lucky_level.json", {"LuckyLevelStrip", "LuckyBonusButton", "LuckyLock", "LuckyBonusText", "LuckyHand",
                               "LuckyPrizePanel", "LuckyPrize", "LuckyPrizeMsg", "LuckyDrawButton", "LuckyCloseButton"}},
@@ -142,8 +149,9 @@ TEST_F(LayoutFiles, EveryFileLoadsAndHoldsTheElementsTheCodeNeeds) {
     EXPECT_EQ(LayoutLines(log), std::vector<std::string>{});
 }
 
-// A designer moves a button and renames it in a copy of the game's content folder, and changes a
-// colour of the palette: the scene built from that copy shows all three, and the button still works.
+// A designer moves a button and renames it in a copy of the game's content folder, changes a
+// colour of the palette and moves and renames the games catalogue's title: the scene built from
+// that copy shows them all, and the buttons still work.
 TEST_F(LayoutFiles, AnEditedCopyShowsInTheRunningSceneWithoutARebuild) {
     const fs::path content = Scratch() / "content";
     fs::copy(content::files::ContentDirectory(), content, fs::copy_options::recursive);
@@ -156,9 +164,23 @@ TEST_F(LayoutFiles, AnEditedCopyShowsInTheRunningSceneWithoutARebuild) {
     };
     edit(copy / "main_menu.json", R"("text": "PLAY", "position": [0, -170])", R"("text": "START", "position": [120, -150])");
     edit(copy / "palette.json", R"("orange": [1.0, 0.56, 0.12, 1])", R"("orange": [0.5, 0.25, 1, 1])");
+    edit(copy / "games_catalogue.json", R"("text": "More games", "position": [0, 212])",
+         R"("text": "Our games", "position": [-60, 200])");
     content::files::SetContentDirectory(content.string());
 
     LoadMenu();
+    // The games catalogue is copied from its template each time it opens.
+    ASSERT_TRUE(engine::UIEventSystem::Click(*Obj("MoreGamesButton")));
+    Frames(1);
+    GameObject* title = Obj("CatalogueTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->activeInHierarchy());
+    EXPECT_EQ(title->GetComponent<engine::Text>()->text, "Our games");
+    EXPECT_EQ(title->GetComponent<engine::RectTransform>()->anchoredPosition(), Vec2(-60, 200));
+    ASSERT_TRUE(engine::UIEventSystem::Click(*Obj("CatalogueCloseButton")));
+    Frames(1);
+    EXPECT_FALSE(title->activeInHierarchy());
+
     GameObject* play = Obj("PlayButton");
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(play->GetComponent<engine::RectTransform>()->anchoredPosition(), Vec2(120, -150));
@@ -194,6 +216,11 @@ TEST_F(LayoutFiles, BadFieldsAreNamedAndFallBack) {
         {R"({"elements": [{"kind": "label", "name": "A", "calls": "X.Y"}]})", "t.json: A: calls: only buttons", 1},
         {R"({"elements": [{"kind": "button", "name": "A", "calls": "Press"}]})", "t.json: A: calls: must be Class.Method", 1},
         {R"({"elements": [{"kind": "label", "name": "A"}, {"kind": "icon", "name": "A"}]})", "t.json: A: name: is used twice", 1},
+        {R"({"elements": [{"kind": "icon", "name": "A", "rotation": 400}]})", "t.json: A: rotation: must be a number from -360", 1},
+        {R"({"elements": [{"kind": "icon", "name": "A", "rotation": "half"}]})", "t.json: A: rotation: must be a number", 1},
+        {R"({"elements": [{"kind": "icon", "name": "A", "pivot": [0.5, 2]}]})", "t.json: A: pivot: must be [x, y] from 0 to 1", 1},
+        {R"({"elements": [{"kind": "icon", "name": "A", "wrap": false}]})", "t.json: A: wrap: only labels and buttons", 1},
+        {R"({"elements": [{"kind": "label", "name": "A", "wrap": "no"}]})", "t.json: A: wrap: must be true or false", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -207,6 +234,9 @@ TEST_F(LayoutFiles, BadFieldsAreNamedAndFallBack) {
             EXPECT_EQ(defs[0].style.color, engine::Color::White());
             EXPECT_EQ(defs[0].style.fontSize, engine::kit::Style{}.fontSize);
             EXPECT_TRUE(defs[0].calls.empty());
+            EXPECT_EQ(defs[0].place.rotation, 0);
+            EXPECT_EQ(defs[0].place.pivot, Vec2(0.5f, 0.5f));
+            EXPECT_TRUE(defs[0].style.wrap);
         }
     }
 }
@@ -249,4 +279,58 @@ TEST_F(LayoutFiles, ABrokenOrMissingScreenShowsWhatItCan) {
     layouts::Layout none = layouts::BuildLayout("nothing", root);
     EXPECT_NE(none.Get<engine::Text>("Title"), nullptr);
     EXPECT_EQ(log.Count("nothing.json: cannot be read"), 1);
+}
+
+// Turned elements turn about their pivot (copies of a template too), and a caption kept on one
+// line stays so on a label and on a button's own label.
+TEST_F(LayoutFiles, RotationPivotAndWrapReachTheBuiltObjects) {
+    const fs::path dir = Scratch();
+    Spill(dir / "screen.json", R"({"elements": [
+        {"kind": "icon", "name": "Needle", "size": [16, 80], "pivot": [0.5, 0.125], "rotation": 175},
+        {"kind": "icon", "name": "Arrow", "rotation": -90, "template": true},
+        {"kind": "label", "name": "Caption", "text": "A long caption", "wrap": false},
+        {"kind": "button", "name": "Key", "text": "GAS", "wrap": false},
+        {"kind": "label", "name": "Wrapped", "text": "Lines"}
+    ]})");
+    layouts::SetLayoutDirectory(dir.string());
+    GameObject* root = engine::kit::AddCanvas("Canvas");
+    layouts::Layout ui = layouts::BuildLayout("screen", root);
+    GameObject* copy = ui.Copy("Arrow", root, "Arrow1", {10, 0});
+    ui.Finish({});
+    EXPECT_EQ(ui.errors(), std::vector<std::string>{});
+
+    auto turn = [](GameObject* o) { return o->transform.localEulerAngles().z; };
+    EXPECT_NEAR(turn(ui.Object("Needle")), 175, 1e-3);
+    EXPECT_EQ(ui.Object("Needle")->GetComponent<engine::RectTransform>()->pivot, Vec2(0.5f, 0.125f));
+    EXPECT_NEAR(turn(copy), 270, 1e-3);
+    EXPECT_NEAR(turn(ui.Object("Caption")), 0, 1e-3);
+    EXPECT_FALSE(ui.Get<engine::Text>("Caption")->wrap);
+    EXPECT_FALSE(ui.Object("Key")->GetComponentInChildren<engine::Text>(true)->wrap);
+    EXPECT_TRUE(ui.Get<engine::Text>("Wrapped")->wrap);
+}
+
+// An element named like the object a screen is built on is built on that object: a template's
+// root made by the engine gets the file's place and components, and so do its copies.
+TEST_F(LayoutFiles, AnElementNamedLikeTheRootIsBuiltOnIt) {
+    const fs::path dir = Scratch();
+    Spill(dir / "entry.json", R"({"elements": [
+        {"kind": "button", "name": "Entry", "size": [180, 116], "color": [0, 0, 1, 1]},
+        {"kind": "label", "name": "EntryTitle", "parent": "Entry", "text": "Game"},
+        {"kind": "icon", "name": "EntryIcon", "position": [0, 14]}
+    ]})");
+    layouts::SetLayoutDirectory(dir.string());
+    GameObject* entry = eng.CreateTemplate("Entry");
+    layouts::Layout ui = layouts::BuildLayout("entry", entry);
+    ui.Finish({});
+    EXPECT_EQ(ui.errors(), std::vector<std::string>{});
+    EXPECT_EQ(ui.Object("Entry"), entry);
+    EXPECT_EQ(ui.Object("EntryIcon")->transform.parent(), &entry->transform);
+
+    GameObject* copy = engine::Instantiate(*entry, engine::kit::AddCanvas("Canvas"), false);
+    copy->SetActive(true);
+    EXPECT_EQ(copy->transform.childCount(), 2);
+    EXPECT_EQ(copy->GetComponent<engine::RectTransform>()->sizeDelta, Vec2(180, 116));
+    ASSERT_NE(copy->GetComponent<engine::Button>(), nullptr);
+    EXPECT_EQ(copy->GetComponent<engine::Image>()->color, engine::Color(0, 0, 1, 1));
+    EXPECT_EQ(copy->GetComponentInChildren<engine::Text>(true)->text, "Game");
 }

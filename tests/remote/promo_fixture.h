@@ -8,6 +8,7 @@
 #include "content/scenes/scene_registry.h"
 #include "engine/net/web_picture.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/kit.h"
 #include "engine/ui/ui.h"
 #include "game/core/process_state.h"
 #include "game/services/ads_manager.h"
@@ -29,10 +30,9 @@ protected:
         s.productName = "Wrenchway";
         engine::BuildSettings::Use(s);
         if (eng.SceneIndex("Menu") < 0) eng.RegisterScene("Menu", [] {
-            engine::GameObject* canvas = content::CreateCanvas("MenuCanvas");
+            engine::GameObject* canvas = engine::kit::AddCanvas("MenuCanvas");
             engine::CreateObject("AdsManager")->AddComponent<game::AdsManager>()->SetCanvas(canvas);
-            engine::GameObject* screen = content::CreateUiObject("MainScreen", canvas, {0, 0}, {0, 0});
-            content::Stretch(screen);
+            engine::GameObject* screen = engine::kit::AddGroup(canvas, "MainScreen", engine::kit::Fill());
             content::BuildPromoPanels(canvas, screen);
         });
         eng.LoadSceneNow("Menu");

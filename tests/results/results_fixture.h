@@ -24,6 +24,7 @@
 #include "engine/platform/platform.h"
 #include "engine/prefs/prefs.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/kit.h"
 #include "engine/ui/ui.h"
 #include "game/core/pref_keys.h"
 #include "game/core/process_state.h"
@@ -88,13 +89,13 @@ protected:
     // The driving scene as far as the result screens see it: the HUD, its crash overlay and
     // buttons, the gameplay camera and the player's car.
     void BuildMission() {
-        engine::GameObject* canvas = content::CreateCanvas("HUDCanvas");
+        engine::GameObject* canvas = engine::kit::AddCanvas("HUDCanvas");
         hud = canvas->AddComponent<game::UIManager>();
-        hud->crashedImg = content::CreateUiObject("CrashedImg", canvas, {0, 0}, {0, 0});
+        hud->crashedImg = engine::kit::AddGroup(canvas, "CrashedImg", {});
         hud->crashedImg->SetActive(false);
-        hud->vehiclesBtn = content::CreateUiObject("VehiclesBtn", canvas, {0, 0}, {10, 10});
+        hud->vehiclesBtn = engine::kit::AddGroup(canvas, "VehiclesBtn", {.size = {10, 10}});
         vehiclesShown = hud->vehiclesBtn->AddComponent<ShowCounter>();
-        hud->controlSettings = content::CreateUiObject("ControlSettings", canvas, {0, 0}, {10, 10});
+        hud->controlSettings = engine::kit::AddGroup(canvas, "ControlSettings", {.size = {10, 10}});
         hud->controlSettings->SetActive(false);
 
         engine::GameObject* camObj = engine::CreateObject("MainCamera");
