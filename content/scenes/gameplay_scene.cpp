@@ -653,9 +653,11 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
 
     GameObject* des = file.Object("TaskDescription");
     hud->msgTaskDoing = file.Get<Text>("TaskDescriptionText");
+    // Slides in from off the left edge to where its file puts it (under the minimap).
     auto* slide = des->AddComponent<TweenPosition>();
-    slide->from = {-1000, 140, 0};
-    slide->to = {-420, 140, 0};
+    slide->to = des->transform.localPosition;
+    slide->from = slide->to - Vec3(580, 0, 0);
+    des->transform.localPosition = slide->from;
     slide->duration = 0.4f;
     slide->ease = Ease::OutCubic;
     slide->SetEnabled(false);
