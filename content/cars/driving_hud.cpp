@@ -111,6 +111,7 @@ DrivingHud BuildDrivingHud(GameObject* canvas, VehicleCamera* camera) {
     hud.reset = Key(ui, "ResetBtn");
     hud.policeLights = Key(ui, "PoliceLightBtn");
     hud.settings = Key(ui, "SettingsBtn");
+    hud.vehicleKeys = ui.Object("VehiclesBtn");
     hud.cameraSwitch->onClick.AddListener([cam] { if (cam) cam->CameraSwitch(); });
     hud.reset->onClick.AddListener([cam] { if (cam) cam->RestCar(); });
     hud.policeLights->onClick.AddListener([cam] { if (cam) cam->PoliceLightSwitch(); });

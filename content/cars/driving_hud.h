@@ -24,6 +24,7 @@ struct DrivingHud {
     engine::Button* reset = nullptr;
     engine::Button* policeLights = nullptr;
     engine::Button* settings = nullptr;        // opens the steering popup
+    engine::GameObject* vehicleKeys = nullptr;  // the view, reset, siren and settings keys
     engine::GameObject* settingsPopup = nullptr;  // carries VehicleSettings; hidden at start
 };
 

@@ -616,11 +616,7 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
 
     DrivingHud driving = BuildDrivingHud(canvas, camera);
     hud->VehicleControlsPanel = driving.root;
-    // The view, reset, siren and settings keys form the group hidden at a crash.
-    GameObject* group = engine::kit::AddGroup(driving.root, "VehiclesBtn", engine::kit::Fill());
-    for (Button* b : {driving.cameraSwitch, driving.reset, driving.policeLights, driving.settings})
-        b->transform().SetParent(&group->transform, false);
-    hud->vehiclesBtn = group;
+    hud->vehiclesBtn = driving.vehicleKeys;  // hidden at a crash
     BuildMinimap(canvas);
 
     layouts::Layout file = layouts::BuildLayout("mission_hud", canvas);
