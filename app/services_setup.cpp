@@ -1,6 +1,7 @@
 #include "app/services_setup.h"
 
 #include "content/ads/house_creatives.h"
+#include "content/scenes/save_notice_panel.h"
 #include "engine/ads/house_ad_overlay.h"
 #include "engine/ads/house_ads.h"
 #include "engine/analytics/analytics.h"
@@ -69,7 +70,7 @@ bool InstallServices(engine::Engine& eng, const ServiceOptions& opt, std::string
         if (!engine::OpenGameWindow(eng, wc, gw, error)) return false;  // the renderer, then SDL input
         InstallAfterInput(eng, ao);
     }
-    eng.AddService(std::make_unique<SaveNotice>());
+    eng.AddService(std::make_unique<SaveNotice>(content::BuildSaveNotice));
 
     auto* analytics = eng.AddService(std::make_unique<engine::AnalyticsService>());
     analytics->Init(opt.dataDir, settings.analyticsUploadUrl, settings.analyticsProjectKey);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "content/scenes/save_notice_panel.h"
 #include "engine/core/engine.h"
 #include "engine/prefs/prefs.h"
 #include "tests/prefs/prefs_test_util.h"
@@ -22,7 +23,7 @@ TEST(SaveNotice, ShowsOnceWhileTheSaveIsStuckAndTheChangesLandWhenItIsNot) {
     auto store = engine::PrefStore::Open(file);
     engine::Prefs::Use(store.get());
     engine::Engine eng;
-    auto* notice = eng.AddService(std::make_unique<SaveNotice>());
+    auto* notice = eng.AddService(std::make_unique<SaveNotice>(content::BuildSaveNotice));
     eng.Frame();
     EXPECT_EQ(notice->visibleText(),
               "Progress can't be saved right now: the save folder is read-only. It is kept and saved once that is "
