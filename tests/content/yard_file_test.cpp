@@ -2,10 +2,8 @@
 // shipped file itself.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "content/files/content_files.h"
 #include "content/levels/yard_file.h"
@@ -17,12 +15,7 @@ extern const char kShippedYard[];
 using nlohmann::json;
 
 namespace {
-std::string ShippedText() {
-    std::ifstream in(content::files::ContentPath("levels/yard.json"));
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ShippedText() { return content::files::ReadContentFile("levels/yard.json", nullptr).value_or(""); }
 }  // namespace
 
 TEST(YardFile, ShippedYardAndItsBuiltInCopyAgree) {

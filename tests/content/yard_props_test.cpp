@@ -2,10 +2,8 @@
 // which is the shipped file itself.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "content/files/content_files.h"
 #include "content/levels/yard_props.h"
@@ -21,12 +19,7 @@ using content::yard::YardProps;
 using nlohmann::json;
 
 namespace {
-std::string ShippedText() {
-    std::ifstream in(content::files::ContentPath("levels/yard_props.json"));
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ShippedText() { return content::files::ReadContentFile("levels/yard_props.json", nullptr).value_or(""); }
 const Prop* Find(const YardProps& p, const std::string& name) {
     for (const Prop& prop : p.bayProps)
         if (prop.name == name) return &prop;
