@@ -96,11 +96,32 @@ bool UIEventSystem::Click(GameObject& obj) {
     return b && Click(*b);
 }
 
-GameObject* UIEventSystem::TopTarget(Vec2 screenPos) const {
+GameObject* UIEventSystem::TopTarget(Vec2 screenPos) const { return TopTargets({screenPos})[0]; }
+
+std::vector<GameObject*> UIEventSystem::TopTargets(const std::vector<Vec2>& screenPositions) const {
+    std::vector<GameObject*> out(screenPositions.size(), nullptr);
+    // Topmost canvas first; a point one canvas takes is not offered to those under it.
+    std::vector<Vec2> open = screenPositions;
+    std::vector<size_t> where(open.size());
+    for (size_t i = 0; i < where.size(); ++i) where[i] = i;
+    std::vector<GameObject*> hits;
     auto canvases = Canvas::InDrawOrder();
-    for (auto c = canvases.rbegin(); c != canvases.rend(); ++c)
-        if (GameObject* hit = (*c)->TopmostAt(screenPos, IsRaycastTarget)) return hit;
-    return nullptr;
+    for (auto c = canvases.rbegin(); c != canvases.rend() && !open.empty(); ++c) {
+        hits.assign(open.size(), nullptr);
+        (*c)->TopmostAt(open, IsRaycastTarget, hits);
+        size_t kept = 0;
+        for (size_t k = 0; k < open.size(); ++k) {
+            if (hits[k]) {
+                out[where[k]] = hits[k];
+                continue;
+            }
+            open[kept] = open[k];
+            where[kept++] = where[k];
+        }
+        open.resize(kept);
+        where.resize(kept);
+    }
+    return out;
 }
 
 std::vector<GameObject*> UIEventSystem::RaycastAll(Vec2 screenPos) const {
@@ -116,10 +137,17 @@ std::vector<GameObject*> UIEventSystem::RaycastAll(Vec2 screenPos) const {
     return out;
 }
 
-Button* UIEventSystem::ButtonAt(Vec2 screenPos) const {
-    // The topmost target takes the pointer; a non-interactable button there swallows it.
-    Button* b = NearestButton(TopTarget(screenPos));
-    return b && b->IsInteractable() ? b : nullptr;
+Button* UIEventSystem::ButtonAt(Vec2 screenPos) const { return ButtonsAt({screenPos})[0]; }
+
+std::vector<Button*> UIEventSystem::ButtonsAt(const std::vector<Vec2>& screenPositions) const {
+    std::vector<Button*> out;
+    out.reserve(screenPositions.size());
+    for (GameObject* top : TopTargets(screenPositions)) {
+        // The topmost target takes the pointer; a non-interactable button there swallows it.
+        Button* b = NearestButton(top);
+        out.push_back(b && b->IsInteractable() ? b : nullptr);
+    }
+    return out;
 }
 
 bool UIEventSystem::IsPointerOverUI(int pointerId) const {

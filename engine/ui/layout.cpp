@@ -1,6 +1,7 @@
 // Canvases, sprites and rectangle layout.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/ui/ui.h"
 
@@ -242,14 +243,70 @@ bool FrameContains(const Frame& f, Vec2 screenPos) {
     return f.rect.Contains(local);
 }
 
+struct HitWalkState {
+    const std::vector<Vec2>& points;
+    bool (*isTarget)(const GameObject&);
+    std::vector<GameObject*>& hits;
+    std::vector<Canvas::LayoutMemo>& memo;
+    size_t next = 0;
+};
+
+// Everything ChildFrame reads of the object itself.
+std::array<float, 18> LayoutInputs(const Transform& t, const RectTransform* rt) {
+    std::array<float, 18> in{};
+    const Vec3& p = t.localPosition;
+    const Quat& q = t.localRotation;
+    const Vec3& s = t.localScale;
+    const float own[] = {p.x, p.y, p.z, q.w, q.x, q.y, q.z, s.x, s.y, s.z};
+    std::copy(std::begin(own), std::end(own), in.begin());
+    if (rt) {
+        const float r[] = {rt->anchorMin.x, rt->anchorMin.y, rt->anchorMax.x, rt->anchorMax.y,
+                           rt->pivot.x,     rt->pivot.y,     rt->sizeDelta.x, rt->sizeDelta.y};
+        std::copy(std::begin(r), std::end(r), in.begin() + 10);
+    }
+    return in;
+}
+
+bool SameBits(const Mat4& a, const Mat4& b) { return std::memcmp(&a, &b, sizeof(Mat4)) == 0; }
+bool SameBits(const Rect& a, const Rect& b) { return std::memcmp(&a, &b, sizeof(Rect)) == 0; }
+
+// ChildFrame, or the last walk's answer when the parent's frame and the object's own inputs are
+// the same bits (ChildFrame depends on nothing else, except for objects that ignore the safe area).
+Frame MemoChildFrame(const Frame& parent, const GameObject& child, Canvas::LayoutMemo& m) {
+    const RectTransform* rt = child.GetComponent<RectTransform>();
+    const auto in = LayoutInputs(child.transform, rt);
+    if (m.filled && !(rt && rt->ignoreSafeArea) && m.hasRect == bool(rt) && m.inputs == in &&
+        SameBits(m.parentToCanvas, parent.toCanvas) && SameBits(m.parentRect, parent.rect)) {
+        Frame f;
+        f.canvas = parent.canvas;
+        f.toCanvas = m.toCanvas;
+        f.rect = m.rect;
+        return f;
+    }
+    Frame f = ChildFrame(parent, child);
+    m.parentToCanvas = parent.toCanvas;
+    m.parentRect = parent.rect;
+    m.inputs = in;
+    m.filled = true;
+    m.hasRect = rt != nullptr;
+    m.toCanvas = f.toCanvas;
+    m.rect = f.rect;
+    return f;
+}
+
 // Depth first in drawing order, each frame from its parent's: the last hit is the topmost.
-void HitWalk(const GameObject& obj, const Frame& f, Vec2 screenPos, bool (*isTarget)(const GameObject&),
-             GameObject*& hit) {
-    if (isTarget(obj) && obj.GetComponent<RectTransform>() && FrameContains(f, screenPos))
-        hit = const_cast<GameObject*>(&obj);
+void HitWalk(const GameObject& obj, const Frame& f, bool target, HitWalkState& w) {
+    if (target && obj.GetComponent<RectTransform>())
+        for (size_t i = 0; i < w.points.size(); ++i)
+            if (FrameContains(f, w.points[i])) w.hits[i] = const_cast<GameObject*>(&obj);
     for (Transform* ch : obj.transform.children()) {
         const GameObject& child = ch->gameObject();
-        if (child.activeInHierarchy() && !child.destroyed()) HitWalk(child, ChildFrame(f, child), screenPos, isTarget, hit);
+        if (!child.activeInHierarchy() || child.destroyed()) continue;
+        const bool childTarget = w.isTarget(child);
+        if (!childTarget && ch->children().empty()) continue;  // nothing there can be hit
+        if (w.next == w.memo.size()) w.memo.emplace_back();
+        const Frame cf = MemoChildFrame(f, child, w.memo[w.next++]);
+        HitWalk(child, cf, childTarget, w);
     }
 }
 
@@ -298,10 +355,18 @@ std::vector<Canvas*> Canvas::InDrawOrder() {
 }
 
 GameObject* Canvas::TopmostAt(Vec2 screenPos, bool (*isTarget)(const GameObject&)) const {
-    GameObject* hit = nullptr;
-    if (gameObject().activeInHierarchy() && !gameObject().destroyed())
-        HitWalk(gameObject(), CanvasFrame(this), screenPos, isTarget, hit);
-    return hit;
+    std::vector<GameObject*> hits{nullptr};
+    TopmostAt({screenPos}, isTarget, hits);
+    return hits[0];
+}
+
+void Canvas::TopmostAt(const std::vector<Vec2>& points, bool (*isTarget)(const GameObject&),
+                       std::vector<GameObject*>& hits) const {
+    hits.resize(points.size(), nullptr);
+    if (!gameObject().activeInHierarchy() || gameObject().destroyed()) return;
+    HitWalkState w{points, isTarget, hits, memo_};
+    HitWalk(gameObject(), CanvasFrame(this), isTarget(gameObject()), w);
+    memo_.resize(w.next);  // what the walk did not reach is forgotten
 }
 
 std::vector<GameObject*> Canvas::DrawList() const {

@@ -25,13 +25,18 @@ std::string PathOf(const GameObject& obj) {
 
 bool Inside(Vec2 p, Vec2 screen) { return p.x >= 0 && p.y >= 0 && p.x < screen.x && p.y < screen.y; }
 
-bool Reaches(const UIEventSystem& pointers, Button& b, Rect* rectOut = nullptr) {
+// Whether a tap could reach the button at all: interactable, with its centre in the window.
+bool CentreInWindow(Button& b, Vec2& centre) {
     if (!b.IsInteractable()) return false;
     auto* rt = b.GetComponent<RectTransform>();
     if (!rt) return false;
-    const Rect r = rt->GetScreenRect();
-    if (rectOut) *rectOut = r;
-    return Inside(r.center(), Canvas::screenSize()) && pointers.ButtonAt(r.center()) == &b;
+    centre = rt->GetScreenRect().center();
+    return Inside(centre, Canvas::screenSize());
+}
+
+bool Reaches(const UIEventSystem& pointers, Button& b) {
+    Vec2 centre;
+    return CentreInWindow(b, centre) && pointers.ButtonAt(centre) == &b;
 }
 
 // Buttons of every drawn canvas in drawing order, bottom first.
@@ -75,10 +80,23 @@ bool MenuNavigation::Reachable(Button& b) const {
 }
 
 std::vector<Button*> MenuNavigation::Focusable() const {
-    std::vector<Button*> out;
+    // Every candidate's centre tested in one walk of the canvases.
+    std::vector<Button*> candidates;
+    std::vector<Vec2> centres;
     ForEachButton([&](Button& b) {
-        if (!Skipped(b.gameObject()) && Reachable(b)) out.push_back(&b);
+        Vec2 centre;
+        if (!Skipped(b.gameObject()) && CentreInWindow(b, centre)) candidates.push_back(&b), centres.push_back(centre);
     });
+    std::vector<Button*> out;
+    if (candidates.empty()) return out;
+    const UIEventSystem* pointers = engine_.FindService<UIEventSystem>();
+    if (!pointers) {
+        LogMissingService("UIEventSystem", "MenuNavigation");
+        return out;
+    }
+    const std::vector<Button*> reached = pointers->ButtonsAt(centres);
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (reached[i] == candidates[i]) out.push_back(candidates[i]);
     return out;
 }
 

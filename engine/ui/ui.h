@@ -133,6 +133,26 @@ public:
     // The last object of DrawList() that passes `isTarget`, has a RectTransform and contains the
     // point (window pixels): one walk, each rectangle worked out once from its parent's.
     GameObject* TopmostAt(Vec2 screenPos, bool (*isTarget)(const GameObject&)) const;
+    // The same for several points in one walk: hits[i] becomes the topmost target at points[i]
+    // where there is one (and is left as it was where there is none).
+    void TopmostAt(const std::vector<Vec2>& points, bool (*isTarget)(const GameObject&),
+                   std::vector<GameObject*>& hits) const;
+
+    // One object's rectangle as the last walk worked it out, and what it was worked out from: the
+    // next walk takes it again where all of that is bit for bit the same (the pointer service
+    // walks every frame, and an interface mostly stands still).
+    struct LayoutMemo {
+        Mat4 parentToCanvas{1.0f};
+        Rect parentRect;
+        std::array<float, 18> inputs{};
+        bool filled = false;
+        bool hasRect = false;
+        Mat4 toCanvas{1.0f};
+        Rect rect;
+    };
+
+private:
+    mutable std::vector<LayoutMemo> memo_;  // in walk order
 };
 
 // Layout rectangle of an interface object. The anchored position is the object's
@@ -330,6 +350,8 @@ public:
     std::vector<GameObject*> RaycastAll(Vec2 screenPos) const;
     // The Button a pointer at this point would press (null when none or when blocked).
     Button* ButtonAt(Vec2 screenPos) const;
+    // ButtonAt for each point, in one walk of the canvases.
+    std::vector<Button*> ButtonsAt(const std::vector<Vec2>& screenPositions) const;
     // True when the pointer (any pointer for -1) is over a raycast target of a canvas.
     bool IsPointerOverUI(int pointerId = -1) const;
 
@@ -346,6 +368,7 @@ private:
     void Process(const std::vector<Pointer>& pointers);
     void Release(PointerState& st, bool overSame);
     GameObject* TopTarget(Vec2 screenPos) const;
+    std::vector<GameObject*> TopTargets(const std::vector<Vec2>& screenPositions) const;
 
     Engine& engine_;
     PointerSource source_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "engine/core/engine.h"
@@ -296,6 +297,55 @@ TEST_F(UiTest, HoldPressReleaseAndClickRules) {
     Frame({{0, onPedal, false}});
     EXPECT_EQ(pedal.up, 4);
     EXPECT_EQ(pedal.click, 1);
+}
+
+// Rectangles are worked out again only where what they are made from changed: a control that
+// appears, moves, grows or gets covered under a mouse standing still is hovered and pressed
+// exactly as if the mouse had just arrived.
+TEST_F(UiTest, ControlsChangingUnderARestingPointer) {
+    Clicks log, none;
+    GameObject* canvas = MakeCanvas("Canvas");
+    RectTransform* group = MakeRect("group", canvas, {400, 400});
+    Button* b = MakeButton("b", &group->gameObject(), {100, 40}, {0, 0}, log);
+    RectTransform* rt = b->GetComponent<RectTransform>();
+    Button* cover = MakeButton("cover", canvas, {60, 60}, {250, 0}, none);
+    cover->gameObject().SetActive(false);
+    b->gameObject().SetActive(false);
+    const Vec2 mouse{640 + 250, 360};
+    const UIEventSystem::Pointer resting{UIEventSystem::kMousePointerId, mouse, false};
+    Frame({resting});
+
+    const struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool hovered;
+    } steps[] = {
+        {"appears away from the pointer", [&] { b->gameObject().SetActive(true); }, false},
+        {"moves under it", [&] { rt->SetAnchoredPosition({250, 0}); }, true},
+        {"shrinks and moves off", [&] { rt->sizeDelta = {20, 20}, rt->SetAnchoredPosition({200, 0}); }, false},
+        {"its parent brings it back", [&] { group->SetAnchoredPosition({50, 0}); }, true},
+        {"its parent doubles it off", [&] { group->transform().localScale = {2, 2, 1}; }, false},
+        {"its parent's size moves its anchor", [&] { group->transform().localScale = {1, 1, 1}, rt->anchorMin = rt->anchorMax = {0.45f, 0.5f}; }, false},
+        {"anchors back", [&] { rt->anchorMin = rt->anchorMax = {0.5f, 0.5f}; }, true},
+        {"the window grows", [&] { Canvas::SetScreenSize(1920, 1080); }, false},
+        {"the window shrinks back", [&] { Canvas::SetScreenSize(1280, 720); }, true},
+        {"turned on its side, still under it", [&] { rt->sizeDelta = {100, 10}, rt->transform().localRotation = AngleAxis(90, {0, 0, 1}); }, true},
+        {"a control is laid over it", [&] { cover->gameObject().SetActive(true); }, false},
+        {"the cover stops taking pointers", [&] { cover->GetComponent<Image>()->raycastTarget = false, cover->SetEnabled(false); }, true},
+        {"made not interactable", [&] { b->interactable = false; }, false},
+        {"interactable again", [&] { b->interactable = true; }, true},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        Frame({resting});
+        EXPECT_EQ(b->isHovered(), s.hovered) << s.what;
+        EXPECT_EQ(events->ButtonAt(mouse) == b, s.hovered) << s.what;
+    }
+    Frame({{UIEventSystem::kMousePointerId, mouse, true}});
+    Frame({resting});
+    EXPECT_EQ(log.down, 1);
+    EXPECT_EQ(log.click, 1);
+    EXPECT_EQ(none.down + none.click, 0);
 }
 
 TEST_F(UiTest, EachFingerOwnsItsPress) {
