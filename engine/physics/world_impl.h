@@ -143,8 +143,17 @@ struct Filter : btOverlapFilterCallback {
 
 using namespace physics_detail;
 
+// Contact pools sized for a yard (a few cars among a few hundred still things); a busier scene
+// takes further contacts from the heap. Bullet's own sizes (4096 each) fill 4.4 MB at start.
+inline btDefaultCollisionConstructionInfo YardPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+}
+
 struct PhysicsWorld::Impl {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{YardPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
