@@ -54,10 +54,12 @@ engine::SoundBank BuildSoundBank();
 
 // The bank from `cacheFile` when that holds this version's bank, else synthesized and written
 // there (an empty path: synthesized, nothing written). A damaged file is logged and replaced.
-engine::SoundBank LoadOrBuildSoundBank(const std::filesystem::path& cacheFile);
+// With `onDemand`, clips read from the file get their samples only when first asked for.
+engine::SoundBank LoadOrBuildSoundBank(const std::filesystem::path& cacheFile, bool onDemand = false);
 std::filesystem::path SoundCacheFile();  // empty when neither XDG_CACHE_HOME nor HOME is set
 
 // Starts reading or synthesizing the process's bank on a worker thread; call early at start-up.
+// Headless (no sound device), clips read from the cache get their samples only when asked for.
 void StartLoadingBank();
 // The process's bank (waits for the worker if it is still busy), kept for the whole run. Its music
 // loops may still be in the making: a clip that is not ready yet waits for its samples when played.

@@ -15,6 +15,7 @@
 #include "content/sounds/sound_bank.h"
 #include "content/sounds/sound_parts.h"
 #include "engine/core/log.h"
+#include "engine/platform/platform.h"
 
 #ifndef WW_SYNTH_VERSION
 #define WW_SYNTH_VERSION "dev"
@@ -49,8 +50,17 @@ struct Reader {
     }
 };
 
+// One clip as it was before the file changed under us.
+std::vector<int16_t> MadeAgain(const std::string& name) {
+    if (MadeWhenNeeded(name)) return MakeMusic(name);
+    const engine::SoundBank bank = BuildSoundBank();
+    return bank.Has(name) ? bank.Get(name)->pcm() : std::vector<int16_t>{};
+}
+
 // The bank from the file, or false when it is missing, damaged or not exactly the catalogue.
-bool ReadCache(const fs::path& file, engine::SoundBank& bank, std::string& why) {
+// With `onDemand` (no sound device: nothing may ever play them) every clip's samples are read
+// only when something asks for them; their lengths are known at once.
+bool ReadCache(const fs::path& file, engine::SoundBank& bank, std::string& why, bool onDemand) {
     std::ifstream f(file, std::ios::binary);
     std::error_code ec;
     const uint64_t size = f ? fs::file_size(file, ec) : 0;
@@ -73,7 +83,7 @@ bool ReadCache(const fs::path& file, engine::SoundBank& bank, std::string& why) 
         if (!r.Bytes(name.data(), nameLen) || !r.Get(rate) || !r.Get(channels) || !r.Get(n) || n > kMaxSamples ||
             n * sizeof(int16_t) > r.left)
             break;
-        if (MadeWhenNeeded(name)) {
+        if (onDemand || MadeWhenNeeded(name)) {
             // Read when first needed; should the file have changed by then, made again instead.
             const uint64_t at = size - r.left;
             if (!f.seekg(std::streamoff(n * sizeof(int16_t)), std::ios::cur)) break;
@@ -85,9 +95,9 @@ bool ReadCache(const fs::path& file, engine::SoundBank& bank, std::string& why) 
                     std::ifstream in(file, std::ios::binary);
                     if (in.seekg(std::streamoff(at)) && in.read(reinterpret_cast<char*>(pcm.data()), std::streamsize(n * sizeof(int16_t))))
                         return pcm;
-                    return MakeMusic(name);
+                    return MadeAgain(name);
                 },
-                int(rate), int(channels)));
+                int(rate), int(channels), onDemand && channels > 0 ? int64_t(n / channels) : -1));
             continue;
         }
         std::vector<int16_t> pcm(n);
@@ -150,10 +160,10 @@ struct Loaded {
     std::vector<std::string> notes;  // logged by the main thread: the log is not shared across threads
 };
 
-Loaded LoadOrBuild(const fs::path& file) {
+Loaded LoadOrBuild(const fs::path& file, bool onDemand) {
     Loaded out;
     std::string why;
-    if (!file.empty() && ReadCache(file, out.bank, why)) {
+    if (!file.empty() && ReadCache(file, out.bank, why, onDemand)) {
         out.notes.push_back("sound bank read from " + file.string());
         return out;
     }
@@ -208,8 +218,8 @@ fs::path SoundCacheFile() {
     return dir / "wrenchway" / ("sound_bank-" WW_SYNTH_VERSION ".bin");
 }
 
-engine::SoundBank LoadOrBuildSoundBank(const fs::path& cacheFile) {
-    Loaded l = LoadOrBuild(cacheFile);
+engine::SoundBank LoadOrBuildSoundBank(const fs::path& cacheFile, bool onDemand) {
+    Loaded l = LoadOrBuild(cacheFile, onDemand);
     for (const std::string& n : l.notes) engine::LogInfo("{}", n);
     if (l.synthesized && !cacheFile.empty()) {
         std::string why;
@@ -221,10 +231,11 @@ engine::SoundBank LoadOrBuildSoundBank(const fs::path& cacheFile) {
 void StartLoadingBank() {
     Loader& l = TheLoader();
     std::call_once(l.started, [&l] {
-        l.worker = std::thread([&l, file = SoundCacheFile()] {
+        // A run without a sound device reads no samples that nothing asks for.
+        l.worker = std::thread([&l, file = SoundCacheFile(), onDemand = engine::Platform::Headless()] {
             Loaded loaded;
             try {
-                loaded = LoadOrBuild(file);
+                loaded = LoadOrBuild(file, onDemand);
             } catch (...) {
                 l.promise.set_exception(std::current_exception());  // Bank() rethrows it on the main thread
                 return;
@@ -234,6 +245,7 @@ void StartLoadingBank() {
             // Music last: the menu's loop now; the in-game loop waits for a mission, unless the
             // file has to be written, which needs every clip.
             const engine::SoundBank& bank = l.bank.get().bank;
+            if (!write && onDemand) return;
             Prepare(bank, kMenuMusic);
             if (!write) return;
             Prepare(bank, kIngameMusic);
@@ -246,6 +258,7 @@ void StartLoadingBank() {
 void PrepareMissionSounds() {
     Loader& l = TheLoader();
     StartLoadingBank();
+    if (engine::Platform::Headless()) return;  // nothing plays it; it is made if asked for
     std::call_once(l.missionStarted, [&l] {
         l.mission = std::thread([&l] { Prepare(l.bank.get().bank, kIngameMusic); });
     });

@@ -30,8 +30,11 @@ public:
     // A clip whose samples are made when first needed: `make` runs once, on whichever thread asks
     // first (Prepare on a worker, or a player that cannot wait any longer); others asking meanwhile
     // wait for it. Long music is made this way, so the rest of the bank is ready without it.
+    // With `frames` known (a clip kept on disk), frames() and length() answer without making the
+    // samples, and what `make` returns is cut or padded with silence to that length.
     using PcmMaker = std::function<std::vector<int16_t>()>;
-    static std::shared_ptr<AudioClip> Later(std::string name, PcmMaker make, int sampleRate, int channels = 1);
+    static std::shared_ptr<AudioClip> Later(std::string name, PcmMaker make, int sampleRate, int channels = 1,
+                                            int64_t frames = -1);
     static int16_t ToPcm(float sample);
     static std::vector<int16_t> ToPcm(const std::vector<float>& samples);
     static constexpr float kPcmScale = 1.0f / 32767.0f;
@@ -47,11 +50,14 @@ public:
     bool ready() const { return ready_.load(std::memory_order_acquire); }
     void Prepare() const { pcm(); }       // makes the samples now, on this thread
     std::vector<float> samples() const;  // a float copy, for analysis
-    int64_t frames() const { return channels_ > 0 ? int64_t(pcm().size()) / channels_ : 0; }
+    int64_t frames() const {
+        if (knownFrames_ >= 0) return knownFrames_;
+        return channels_ > 0 ? int64_t(pcm().size()) / channels_ : 0;
+    }
     float length() const { return sampleRate_ > 0 ? float(double(frames()) / sampleRate_) : 0.0f; }
 
     AudioClip(std::string name, std::vector<int16_t> pcm, int sampleRate, int channels);
-    AudioClip(std::string name, PcmMaker make, int sampleRate, int channels);
+    AudioClip(std::string name, PcmMaker make, int sampleRate, int channels, int64_t frames = -1);
 
 private:
     void Make() const;
@@ -60,6 +66,7 @@ private:
     mutable std::vector<int16_t> pcm_;
     int sampleRate_;
     int channels_;
+    int64_t knownFrames_ = -1;
     mutable PcmMaker make_;
     mutable std::once_flag made_;
     mutable std::atomic<bool> ready_{false};

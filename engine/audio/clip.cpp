@@ -11,18 +11,22 @@ namespace engine {
 AudioClip::AudioClip(std::string name, std::vector<int16_t> pcm, int sampleRate, int channels)
     : name_(std::move(name)), pcm_(std::move(pcm)), sampleRate_(sampleRate), channels_(channels), ready_(true) {}
 
-AudioClip::AudioClip(std::string name, PcmMaker make, int sampleRate, int channels)
-    : name_(std::move(name)), sampleRate_(sampleRate), channels_(channels), make_(std::move(make)) {}
+AudioClip::AudioClip(std::string name, PcmMaker make, int sampleRate, int channels, int64_t frames)
+    : name_(std::move(name)), sampleRate_(sampleRate), channels_(channels), knownFrames_(frames), make_(std::move(make)) {}
 
-std::shared_ptr<AudioClip> AudioClip::Later(std::string name, PcmMaker make, int sampleRate, int channels) {
+std::shared_ptr<AudioClip> AudioClip::Later(std::string name, PcmMaker make, int sampleRate, int channels,
+                                            int64_t frames) {
     if (sampleRate <= 0 || (channels != 1 && channels != 2) || !make) return FromPcm(std::move(name), {}, sampleRate, channels);
-    return std::make_shared<AudioClip>(std::move(name), std::move(make), sampleRate, channels);
+    return std::make_shared<AudioClip>(std::move(name), std::move(make), sampleRate, channels, std::max<int64_t>(frames, -1));
 }
 
 void AudioClip::Make() const {
     std::call_once(made_, [this] {
         std::vector<int16_t> pcm = make_();
-        pcm.resize(pcm.size() - pcm.size() % size_t(channels_));  // as FromPcm: whole frames only
+        if (knownFrames_ >= 0)
+            pcm.resize(size_t(knownFrames_) * size_t(channels_));  // the length it promised
+        else
+            pcm.resize(pcm.size() - pcm.size() % size_t(channels_));  // as FromPcm: whole frames only
         pcm_ = std::move(pcm);
         make_ = nullptr;
         ready_.store(true, std::memory_order_release);

@@ -165,6 +165,19 @@ TEST(AudioClip, MadeLaterOnceWhoeverAsksAndTheOthersWait) {
     EXPECT_TRUE(clip->ready());
     EXPECT_EQ(makes.load(), 1);
     EXPECT_EQ(clip->pcm().size(), size_t(22050 * 2));
+
+    // A clip that knows its length answers without making its samples, and keeps to it.
+    for (const size_t made : {size_t(10), size_t(30)}) {
+        makes = 0;
+        auto known = engine::AudioClip::Later("kept", [&] {
+            ++makes;
+            return std::vector<int16_t>(made, 5);
+        }, 10, 2, 10);
+        EXPECT_FLOAT_EQ(known->length(), 1.0f);
+        EXPECT_EQ(makes.load(), 0);
+        EXPECT_EQ(known->pcm().size(), size_t(20)) << made;
+        EXPECT_EQ(known->pcm().back(), made >= 20 ? 5 : 0) << made;  // padded with silence
+    }
 }
 
 // The music loops are left to be made when first needed; what they become is what the whole bank
@@ -183,6 +196,24 @@ TEST(SoundBank, MusicLoopsAreMadeWhenFirstNeeded) {
             }
             EXPECT_EQ(clip->pcm(), Bank().Get(name)->pcm()) << name;
         }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Without a sound device nothing may ever play a clip: read from the cache, every clip knows its
+// length at once and reads its samples only when asked, the same samples as read whole.
+TEST(SoundBank, OnDemandClipsReadTheirSamplesWhenAsked) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ww-sound-demand-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const std::filesystem::path file = dir / "sound_bank-test.bin";
+    const engine::SoundBank whole = LoadOrBuildSoundBank(file);  // synthesized, then written
+    const engine::SoundBank lazy = LoadOrBuildSoundBank(file, true);
+    for (const ClipInfo& c : Catalogue()) {
+        auto clip = lazy.Get(c.name);
+        ASSERT_TRUE(clip) << c.name;
+        EXPECT_EQ(clip->length(), whole.Get(c.name)->length()) << c.name;
+        EXPECT_FALSE(clip->ready()) << c.name;
+        EXPECT_EQ(clip->pcm(), whole.Get(c.name)->pcm()) << c.name;
     }
     std::filesystem::remove_all(dir);
 }
