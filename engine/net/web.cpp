@@ -269,7 +269,9 @@ struct WebService::Worker {
 
 // ---- the service ----
 
-WebService::WebService() : worker_(std::make_unique<Worker>()) {}
+// The transfer thread (and the TLS libraries curl wakes) start with the first request: a run that
+// fetches nothing never pays for them.
+WebService::WebService() = default;
 WebService::~WebService() = default;
 
 WebRequest WebService::Get(const std::string& url) { return Start("GET", url, {}, {}); }
@@ -287,6 +289,7 @@ WebRequest WebService::Start(std::string method, const std::string& url, std::st
         return WebRequest(state);
     }
     Worker::Job job{nextId_++, state, std::move(method), url, std::move(body), std::move(contentType), settings_};
+    if (!worker_) worker_ = std::make_unique<Worker>();
     worker_->Submit(std::move(job));
     ++inFlight_;
     return WebRequest(state);
@@ -295,6 +298,7 @@ WebRequest WebService::Start(std::string method, const std::string& url, std::st
 size_t WebService::pending() const { return inFlight_; }
 
 void WebService::OnInput() {
+    if (!worker_) return;
     for (auto& f : worker_->TakeFinished()) {
         if (inFlight_ > 0) --inFlight_;
         if (f.abandoned) continue;

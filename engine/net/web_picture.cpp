@@ -135,7 +135,7 @@ struct WebPicture::Worker {
 
 // ---- the service ----
 
-WebPicture::WebPicture() : worker_(std::make_unique<Worker>()) {}
+WebPicture::WebPicture() = default;  // the decoding thread starts with the first download
 WebPicture::~WebPicture() = default;
 
 PictureRequest WebPicture::Get(const std::string& url) {
@@ -180,6 +180,7 @@ void WebPicture::OnInput() {
             state->done = true;
             state->result.error = r.error;
         } else if (state) {
+            if (!worker_) worker_ = std::make_unique<Worker>();
             worker_->Submit({w->state, w->url, r.body});
             ++decoding_;
         }
@@ -187,6 +188,7 @@ void WebPicture::OnInput() {
     }
     std::erase(downloading_, nullptr);
 
+    if (!worker_) return;
     for (auto& d : worker_->Take()) {
         if (decoding_ > 0) --decoding_;
         auto state = d.state.lock();
