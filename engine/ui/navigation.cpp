@@ -39,13 +39,19 @@ bool Reaches(const UIEventSystem& pointers, Button& b) {
     return CentreInWindow(b, centre) && pointers.ButtonAt(centre) == &b;
 }
 
-// Buttons of every drawn canvas in drawing order, bottom first.
+template <class F>
+void ButtonsUnder(const GameObject& obj, F& f) {
+    if (!obj.activeInHierarchy() || obj.destroyed()) return;
+    for (auto& c : obj.components())
+        if (Button* b = As<Button>(c.get()); b && !c->destroyed() && b->enabled()) f(*b);
+    for (Transform* ch : obj.transform.children()) ButtonsUnder(ch->gameObject(), f);
+}
+
+// Buttons of every drawn canvas in drawing order, bottom first (each canvas's DrawList order,
+// walked without making the list: the focus looks every frame while it has no home).
 template <class F>
 void ForEachButton(F f) {
-    for (Canvas* c : Canvas::InDrawOrder())
-        for (GameObject* obj : c->DrawList())
-            for (Button* b : obj->GetComponents<Button>())
-                if (b->enabled()) f(*b);
+    for (Canvas* c : Canvas::InDrawOrder()) ButtonsUnder(c->gameObject(), f);
 }
 
 Vec2 CentreOf(const Button& b) { return b.GetComponent<RectTransform>()->GetScreenRect().center(); }
