@@ -45,18 +45,14 @@ engine::Animator* InOut(GameObject* obj, float from, float seconds) {
 
 GameObject* BuildCatalogueTemplate() {
     GameObject* root = engine::Engine::Current().CreateTemplate("GamesCataloguePanel");
-    LoadAssets* assets = nullptr;
+    auto* assets = root->AddComponent<LoadAssets>();
+    assets->MoreGamesPanel = root;
+    // One entry per slot: the panel's strip widens for each before the document arrives.
+    assets->URL.assign(kCatalogueSlots, "");
     const auto placeholder = engine::SpriteLibrary::Find(promo::kPlaceholder);
     layouts::Layout ui = layouts::BuildLayout(
         "games_catalogue", root,
-        {{"GamesCataloguePanel",
-          [&](layouts::Layout&) {
-              assets = root->AddComponent<LoadAssets>();
-              assets->MoreGamesPanel = root;
-              // One entry per slot: the panel's strip widens for each before the document arrives.
-              assets->URL.assign(kCatalogueSlots, "");
-          }},
-         {"CatalogueWindow", [&](layouts::Layout& l) { assets->anim = InOut(l.Object("CatalogueWindow"), 0.94f, 0.3f); }},
+        {{"CatalogueWindow", [&](layouts::Layout& l) { assets->anim = InOut(l.Object("CatalogueWindow"), 0.94f, 0.3f); }},
          {"LargeImage",
           [&](layouts::Layout& l) {
               for (int i = 0; i < kCatalogueSlots; ++i) {
