@@ -8,6 +8,7 @@
 
 #include "content/scenes/scene_registry.h"
 #include "engine/core/engine.h"
+#include "engine/platform/platform.h"
 
 namespace wrenchway {
 
@@ -33,22 +34,12 @@ double SecondsSinceProcessStart() {
     return start < 0 ? -1 : double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - start;
 }
 
-namespace {
-// Processor time of the calling thread, from its start (for the main thread: the process's start,
-// loading the libraries included).
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-}  // namespace
-
 void StartupTimes::AfterFrame(const engine::Engine& eng) {
     const std::string& scene = eng.activeScene().name;
     auto note = [](Moment& m) {
         if (m.wall >= 0) return;
         m.wall = SecondsSinceProcessStart();
-        m.mainCpu = ThreadCpuSeconds();
+        m.mainCpu = engine::Platform::ThreadCpuSeconds();  // the main thread: from the process's start
     };
     if (scene == content::kSplashScene) note(splash_);
     if (scene == content::kMainMenuScene) note(menu_);

@@ -22,12 +22,6 @@ using namespace game;
 
 namespace {
 
-double ThreadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 double PeakRssMb() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
@@ -67,9 +61,9 @@ void BM_HeadlessMission(benchmark::State& state) {
     double simulated = 0, wall = 0, cpu = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        const double c0 = ThreadCpuSeconds();
+        const double c0 = engine::Platform::ThreadCpuSeconds();
         simulated += PlayMission(mode, level);
-        cpu += ThreadCpuSeconds() - c0;
+        cpu += engine::Platform::ThreadCpuSeconds() - c0;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["sim_s_per_wall_s"] = simulated / wall;

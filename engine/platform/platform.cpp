@@ -1,6 +1,7 @@
 #include "engine/platform/platform.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -123,6 +124,12 @@ double Platform::PeakMemoryMb() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+double Platform::ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 std::filesystem::path Platform::ChosenDataDir() {

@@ -41,6 +41,8 @@ public:
 
     // The most memory this process has held at once so far (resident set), in MiB.
     static double PeakMemoryMb();
+    // Processor time the calling thread has used since it started, in seconds.
+    static double ThreadCpuSeconds();
 
     // The folder of the running executable; empty when the system does not say.
     static std::filesystem::path ExecutableDir();
