@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -194,8 +195,9 @@ int RunApp(int argc, char** argv) {
     }
     if (!opt.headless) content::StartPaintingSplash();  // while the save and the window open
     PrefKeys::InstallRanges();
-    auto prefs = engine::PrefStore::Open(dataDir / "prefs.sqlite3");
-    engine::Prefs::Use(prefs.get());
+    // The save opens on a worker while the window opens: nothing reads it before the first scene.
+    auto opening = std::async(std::launch::async, [file = dataDir / "prefs.sqlite3"] { return engine::PrefStore::Open(file); });
+    std::unique_ptr<engine::PrefStore> prefs;  // outlives the engine: scenes save as they close
 
     engine::EngineOptions eo;
     eo.virtualClock = opt.headless;
@@ -208,6 +210,8 @@ int RunApp(int argc, char** argv) {
                          windowError);
         return 3;
     }
+    prefs = opening.get();
+    engine::Prefs::Use(prefs.get());
     auto* renderer = eng.FindService<engine::Renderer>();
     if (renderer && !opt.screenshot.empty()) renderer->options().direct = false;  // keeps the last frame to read back
     game::RenderScale::Apply(eng, game::RenderScale::Stored());

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 namespace engine::log {
 namespace {
 struct State {
+    std::mutex mu;  // lines come from worker threads too (the save opening, checkpoints)
     std::unique_ptr<std::ofstream> file;
     bool echo = true;
     std::vector<Capture*> captures;
@@ -27,6 +29,7 @@ const char* Prefix(LogLevel l) {
 void Write(LogLevel level, std::string_view line) {
     State& s = S();
     std::string text = std::string(Prefix(level)) + std::string(line);
+    std::lock_guard lock(s.mu);
     if (s.echo) std::fprintf(stderr, "%s\n", text.c_str());
     if (s.file) {
         *s.file << text << '\n';
@@ -37,20 +40,29 @@ void Write(LogLevel level, std::string_view line) {
 
 void SetFile(const std::string& path) {
     State& s = S();
-    s.file.reset();
-    if (path.empty()) return;
-    auto f = std::make_unique<std::ofstream>(path, std::ios::app);
-    if (!*f) {
-        Write(LogLevel::Warning, "log file " + path + " cannot be opened; logging to stderr only");
-        return;
+    std::unique_ptr<std::ofstream> f;
+    if (!path.empty()) f = std::make_unique<std::ofstream>(path, std::ios::app);
+    const bool failed = f && !*f;
+    {
+        std::lock_guard lock(s.mu);
+        s.file = failed ? nullptr : std::move(f);
     }
-    s.file = std::move(f);
+    if (failed) Write(LogLevel::Warning, "log file " + path + " cannot be opened; logging to stderr only");
 }
 
-void SetEcho(bool toStderr) { S().echo = toStderr; }
+void SetEcho(bool toStderr) {
+    std::lock_guard lock(S().mu);
+    S().echo = toStderr;
+}
 
-Capture::Capture() { S().captures.push_back(this); }
-Capture::~Capture() { std::erase(S().captures, this); }
+Capture::Capture() {
+    std::lock_guard lock(S().mu);
+    S().captures.push_back(this);
+}
+Capture::~Capture() {
+    std::lock_guard lock(S().mu);
+    std::erase(S().captures, this);
+}
 bool Capture::Contains(std::string_view text) const { return Count(text) > 0; }
 int Capture::Count(std::string_view text) const {
     int n = 0;

@@ -1,5 +1,6 @@
 #pragma once
-// The engine log: plain lines to stderr and to an optional file; tests can capture them.
+// The engine log: plain lines to stderr and to an optional file; tests can capture them. Lines may
+// be written from any thread.
 #include <functional>
 #include <string>
 #include <string_view>
