@@ -66,17 +66,22 @@ done
 python3 - "$d" "$runs" <<'PY'
 import json, statistics, sys
 d, runs = sys.argv[1], int(sys.argv[2])
+keys = ["first_splash_frame_s", "first_menu_frame_s", "first_splash_frame_main_cpu_s", "first_menu_frame_main_cpu_s"]
 def times(i):
     s = json.load(open(f"{d}/r{i}.json"))["startup"]
-    return s["first_splash_frame_s"], s["first_menu_frame_s"]
-print("first start:     splash %.3f s  menu %s s" % (times(0)[0], times(0)[1]))
+    return [s[k] for k in keys]
+def show(label, rows):
+    med = [statistics.median(r[k] for r in rows) for k in range(4)]
+    print("%-26s splash %.3f s  menu %.3f s  (main thread's processor time: %.3f / %.3f s)" % (label, *med))
+first = times(0)
+if None not in first:
+    show("first start:", [first])
 later = [times(i) for i in range(1, runs + 1)]
-if any(m is None for _, m in later):
+if any(None in t for t in later):
     print("a tap missed the splash (no menu within 2 s)")
-later = [t for t in later if t[1] is not None]
+later = [t for t in later if None not in t]
 if later:
-    print("returning (median of %d): splash %.3f s  menu %.3f s" % (len(later), statistics.median(s for s, _ in later),
-                                                                  statistics.median(m for _, m in later)))
+    show("returning (median of %d):" % len(later), later)
 PY
 fi
 
