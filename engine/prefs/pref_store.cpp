@@ -15,7 +15,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <type_traits>
 #include <cerrno>
 
@@ -28,17 +27,6 @@ namespace {
 constexpr int kKindInt = 0;
 constexpr int kKindFloat = 1;
 constexpr int kKindString = 2;
-
-// The background checkpointer holds the write lock for tens of microseconds at a time. Retry at
-// once for a while (a sleep on a busy machine can last milliseconds before the thread runs
-// again), then in short sleeps, then in 1 ms steps up to about 2 s.
-int RetryWhileBusy(void*, int tries) {
-    constexpr int kAtOnce = 200, kShort = 100, kLong = 2000;
-    if (tries >= kAtOnce + kShort + kLong) return 0;
-    if (tries >= kAtOnce + kShort) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    else if (tries >= kAtOnce) std::this_thread::sleep_for(std::chrono::microseconds(20));
-    return 1;
-}
 
 const char* KindName(PrefKind k) {
     switch (k) {
@@ -338,7 +326,7 @@ PrefStore::Attach PrefStore::AttachDatabase(const std::string& name, Access acce
     };
     // Until the file has passed the checks, closing must not checkpoint a WAL into it.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_busy_handler(db_, RetryWhileBusy, nullptr);
+    sqlite3_busy_timeout(db_, 2000);
 
     {
         Stmt check;

@@ -1,8 +1,6 @@
 #pragma once
 // Moves committed pages from a database's write-ahead log into the file on a thread of its own,
-// so a preference write never waits for a checkpoint. While writes keep coming (the log cannot
-// start over at the top then) it keeps the log file a few MB longer than the log: a commit then
-// writes into space the file already has, which costs it less than growing the file.
+// so a preference write never waits for a checkpoint.
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -27,13 +25,10 @@ public:
     int checkpoints() const;
 
 private:
-    WalCheckpointer(sqlite3* db, int logFd, int frameBytes);
+    explicit WalCheckpointer(sqlite3* db);
     void Run();
-    void KeepLogAhead(int logFrames);
 
     sqlite3* db_;
-    int logFd_;       // the -wal file; -1 when the database keeps no log
-    int frameBytes_;  // one page and its frame header
     mutable std::mutex mu_;
     std::condition_variable cv_;
     std::atomic<int> pending_{0};  // writes since the last checkpoint began

@@ -34,10 +34,9 @@ TEST(PrefStore, CommittedWritesReachTheMainFileWithoutTheCallerCheckpointing) {
     EXPECT_EQ(store->GetInt("Key49", -1), 49);
 }
 
-// In a long unbroken stream the checkpointer copies pages and lengthens the log file with zeros
-// while the game writes. What a crash leaves (the main file and the log, no index) must hold
-// every write that had returned: nothing zeroed a frame, and the zeros past the end read as the
-// log's end. Copies are taken at several points of the stream.
+// In a long unbroken stream the checkpointer copies pages while the game writes. What a crash
+// leaves (the main file and the log, no index) must hold every write that had returned. Copies
+// are taken at several points of the stream.
 TEST(PrefStore, ACrashInALongStreamOfWritesLosesNoReturnedWrite) {
     engine::log::SetEcho(false);
     TempDir dir;
