@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 #include <cerrno>
 
 namespace fs = std::filesystem;
@@ -289,7 +291,7 @@ PrefStore::~PrefStore() {
 
 void PrefStore::Detach() {
     checkpointer_.reset();
-    for (sqlite3_stmt** s : {&upsert_, &keepOld_, &select_}) {
+    for (sqlite3_stmt** s : {&upsert_, &keepOld_, &select_, &begin_, &beginImmediate_, &commit_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -404,7 +406,9 @@ PrefStore::Attach PrefStore::AttachDatabase(const std::string& name, Access acce
                           nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
         rc = sqlite3_prepare_v3(db_,
-                                "INSERT OR REPLACE INTO prefs(key, kind, ivalue, fvalue, svalue) VALUES(?1, ?2, ?3, ?4, ?5)",
+                                "INSERT INTO prefs(key, kind, ivalue, fvalue, svalue) VALUES(?1, ?2, ?3, ?4, ?5) "
+                                "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, ivalue = excluded.ivalue, "
+                                "fvalue = excluded.fvalue, svalue = excluded.svalue",
                                 -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
         // A value of another kind about to be replaced is kept, so nothing stored is lost.
@@ -416,6 +420,10 @@ PrefStore::Attach PrefStore::AttachDatabase(const std::string& name, Access acce
         rc = sqlite3_prepare_v3(db_, "SELECT kind, ivalue, fvalue, svalue FROM prefs WHERE key = ?1", -1,
                                 SQLITE_PREPARE_PERSISTENT, &select_, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
+        for (auto [sql, stmt] : {std::pair{"BEGIN", &begin_}, {"BEGIN IMMEDIATE", &beginImmediate_}, {"COMMIT", &commit_}}) {
+            if ((rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr)) != SQLITE_OK)
+                return fail(rc);
+        }
     } else if (!hasTable) {
         into.clear();
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -445,13 +453,13 @@ PrefStore::Attach PrefStore::AttachDatabase(const std::string& name, Access acce
     return Attach::Ok;
 }
 
-bool PrefStore::Exec(const char* sql, std::string& err) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) {
-        if (checkpointer_ && std::strcmp(sql, "COMMIT") == 0) checkpointer_->Wrote();
-        return true;
-    }
-    err = sqlite3_errmsg(db_);
-    return false;
+bool PrefStore::Exec(sqlite3_stmt* statement, std::string& err) {
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE) err = sqlite3_errmsg(db_);
+    sqlite3_reset(statement);
+    if (rc != SQLITE_DONE) return false;
+    if (checkpointer_ && statement == commit_) checkpointer_->Wrote();
+    return true;
 }
 
 // Writes one value inside the caller's transaction.
@@ -515,7 +523,7 @@ void PrefStore::Write(const std::string& key, Value v) {
         return;
     }
     std::string err;
-    const bool ok = Exec("BEGIN", err) && Commit(key, v, err) && Exec("COMMIT", err);
+    const bool ok = Exec(begin_, err) && Commit(key, v, err) && Exec(commit_, err);
     if (!ok) {
         const int rc = sqlite3_extended_errcode(db_), sysErrno = sqlite3_system_errno(db_);
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -530,13 +538,14 @@ bool PrefStore::TryReopenForWriting() {
     Map stored;
     std::string reason;
     sqlite3* keep = db_;
-    sqlite3_stmt* keepStmts[] = {upsert_, keepOld_, select_};
+    sqlite3_stmt** stmts[] = {&upsert_, &keepOld_, &select_, &begin_, &beginImmediate_, &commit_};
+    sqlite3_stmt* keepStmts[std::size(stmts)];
+    for (size_t i = 0; i < std::size(stmts); ++i) keepStmts[i] = std::exchange(*stmts[i], nullptr);
     db_ = nullptr;
-    upsert_ = keepOld_ = select_ = nullptr;
     if (AttachDatabase(file_.string(), Access::ReadWrite, stored, reason) != Attach::Ok) {
         Detach();
         db_ = keep;
-        upsert_ = keepStmts[0], keepOld_ = keepStmts[1], select_ = keepStmts[2];
+        for (size_t i = 0; i < std::size(stmts); ++i) *stmts[i] = keepStmts[i];
         return false;
     }
     for (sqlite3_stmt* s : keepStmts) sqlite3_finalize(s);
@@ -556,9 +565,9 @@ bool PrefStore::RetryUnsaved() {
     nextRetry_ = std::chrono::steady_clock::now() + kRetryEvery;
     if (!writable_ && !TryReopenForWriting()) return false;
     std::string err;
-    bool ok = Exec("BEGIN", err);
+    bool ok = Exec(begin_, err);
     for (auto it = unsaved_.begin(); ok && it != unsaved_.end(); ++it) ok = Commit(*it, mirror_.at(*it), err);
-    ok = ok && Exec("COMMIT", err);
+    ok = ok && Exec(commit_, err);
     if (!ok) {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
@@ -582,7 +591,7 @@ int PrefStore::AddInt(const std::string& key, int64_t delta, int64_t floor) {
     }
     // Read and write under one write lock, so an addition by another writer is never undone.
     std::string err;
-    bool ok = Exec("BEGIN IMMEDIATE", err);
+    bool ok = Exec(beginImmediate_, err);
     Value v;
     if (ok) {
         int current = 0;
@@ -600,7 +609,7 @@ int PrefStore::AddInt(const std::string& key, int64_t delta, int64_t floor) {
         }
         sqlite3_reset(select_);
         v.i = sum(current);
-        ok = ok && Commit(key, v, err) && Exec("COMMIT", err);
+        ok = ok && Commit(key, v, err) && Exec(commit_, err);
     }
     if (!ok) {
         const int rc = sqlite3_extended_errcode(db_), sysErrno = sqlite3_system_errno(db_);

@@ -117,7 +117,7 @@ private:
     void Write(const std::string& key, Value v);
     static bool DecodeRow(sqlite3_stmt* row, int kindCol, Value& out);
     bool Commit(const std::string& key, const Value& v, std::string& err);
-    bool Exec(const char* sql, std::string& err);
+    bool Exec(sqlite3_stmt* statement, std::string& err);
     void Hold(const std::string& key, std::string problem, const std::string& detail);
     bool TryReopenForWriting();
     template <class T> std::optional<T> Read(const std::string& key, const Value& v) const;
@@ -129,6 +129,10 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* keepOld_ = nullptr;
     sqlite3_stmt* select_ = nullptr;
+    // Prepared once: parsing them again for every write was a measurable part of a write.
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* beginImmediate_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
     Map mirror_;
     std::unordered_set<std::string> unsaved_;  // keys whose mirror value is not yet in the file
     std::string problem_;
