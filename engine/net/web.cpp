@@ -1,7 +1,5 @@
 #include "engine/net/web.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/net/curl_library.h"
 
 namespace engine {
 
@@ -21,11 +20,6 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     for (size_t i = 0; i < prefix.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
     return true;
-}
-
-void GlobalInitOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 std::string SecondsText(double s) { return fmt::format("{:g} s", s); }
@@ -93,7 +87,9 @@ struct WebService::Worker {
         char errbuf[CURL_ERROR_SIZE] = {};
     };
 
-    CURLM* multi = nullptr;
+    const CurlLibrary* curl = nullptr;  // set by the worker thread once the library is open
+    CURLM* multi = nullptr;             // set with it, under mu
+    bool unusable = false;              // the library could not be opened: every job fails; under mu
     std::thread thread;
     std::mutex mu;
     std::deque<Job> submitted;          // guarded by mu
@@ -101,27 +97,49 @@ struct WebService::Worker {
     std::atomic<bool> stop{false};
     std::vector<std::unique_ptr<Transfer>> active;  // worker thread only
 
-    Worker() {
-        GlobalInitOnce();
-        multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-        thread = std::thread([this] { Run(); });
+    // The library is opened on the worker too: the main thread never waits for it to load.
+    explicit Worker(std::string library) {
+        thread = std::thread([this, library = std::move(library)] {
+            if (Open(library.c_str())) Run();
+        });
     }
     ~Worker() {
         stop = true;
-        curl_multi_wakeup(multi);
+        {
+            std::lock_guard lock(mu);
+            if (multi) curl->multi_wakeup(multi);
+        }
         thread.join();
         for (auto& t : active) Release(*t);
         active.clear();
-        curl_multi_cleanup(multi);
+        if (multi) curl->multi_cleanup(multi);
+    }
+
+    static WebResult Unusable() { return WebResult{false, 0, {}, "the web client library could not be loaded"}; }
+
+    bool Open(const char* library) {
+        const CurlLibrary* lib = OpenCurl(library);
+        std::lock_guard lock(mu);
+        if (!lib) {
+            unusable = true;
+            for (Job& j : submitted) finished.push_back({j.id, j.state, j.method, j.url, Unusable()});
+            submitted.clear();
+            return false;
+        }
+        curl = lib;
+        multi = curl->multi_init();
+        curl->multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        return true;
     }
 
     void Submit(Job job) {
-        {
-            std::lock_guard lock(mu);
-            submitted.push_back(std::move(job));
+        std::lock_guard lock(mu);
+        if (unusable) {
+            finished.push_back({job.id, job.state, job.method, job.url, Unusable()});
+            return;
         }
-        curl_multi_wakeup(multi);
+        submitted.push_back(std::move(job));
+        if (multi) curl->multi_wakeup(multi);  // before that, the worker's first pass takes the job
     }
 
     std::vector<Finished> TakeFinished() {
@@ -143,36 +161,36 @@ struct WebService::Worker {
     void Begin(Job job) {
         auto t = std::make_unique<Transfer>();
         t->job = std::move(job);
-        CURL* e = curl_easy_init();
+        CURL* e = curl->easy_init();
         if (!e) {
             Finish(*t, WebResult{false, 0, {}, "the web client could not start a transfer"});
             return;
         }
         t->easy = e;
         const WebSettings& lim = t->job.limits;
-        curl_easy_setopt(e, CURLOPT_URL, t->job.url.c_str());
-        curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, lim.maxRedirects > 0 ? 1L : 0L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, lim.maxRedirects)));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1.0, lim.timeLimitSeconds * 1000.0)));
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(lim.maxBodyBytes));
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Worker::OnBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
+        curl->easy_setopt(e, CURLOPT_URL, t->job.url.c_str());
+        curl->easy_setopt(e, CURLOPT_PRIVATE, t.get());
+        curl->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl->easy_setopt(e, CURLOPT_FOLLOWLOCATION, lim.maxRedirects > 0 ? 1L : 0L);
+        curl->easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, lim.maxRedirects)));
+        curl->easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1.0, lim.timeLimitSeconds * 1000.0)));
+        curl->easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(lim.maxBodyBytes));
+        curl->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        curl->easy_setopt(e, CURLOPT_WRITEFUNCTION, &Worker::OnBody);
+        curl->easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        curl->easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
         if (t->job.method == "POST") {
-            curl_easy_setopt(e, CURLOPT_POST, 1L);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->job.body.data());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->job.body.size()));
+            curl->easy_setopt(e, CURLOPT_POST, 1L);
+            curl->easy_setopt(e, CURLOPT_POSTFIELDS, t->job.body.data());
+            curl->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->job.body.size()));
             std::string ct = "Content-Type: " + t->job.contentType;
-            t->headers = curl_slist_append(t->headers, ct.c_str());
-            t->headers = curl_slist_append(t->headers, "Expect:");
-            curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+            t->headers = curl->slist_append(t->headers, ct.c_str());
+            t->headers = curl->slist_append(t->headers, "Expect:");
+            curl->easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
         }
-        if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+        if (curl->multi_add_handle(multi, e) != CURLM_OK) {
             Finish(*t, WebResult{false, 0, {}, "the web client could not start a transfer"});
             Release(*t);
             return;
@@ -182,11 +200,11 @@ struct WebService::Worker {
 
     void Release(Transfer& t) {
         if (t.easy) {
-            curl_multi_remove_handle(multi, t.easy);
-            curl_easy_cleanup(t.easy);
+            curl->multi_remove_handle(multi, t.easy);
+            curl->easy_cleanup(t.easy);
             t.easy = nullptr;
         }
-        if (t.headers) curl_slist_free_all(t.headers);
+        if (t.headers) curl->slist_free_all(t.headers);
         t.headers = nullptr;
     }
 
@@ -196,18 +214,18 @@ struct WebService::Worker {
     }
 
     // A redirect was followed, or one was on offer when the transfer stopped.
-    static bool Redirected(Transfer& t) {
+    bool Redirected(Transfer& t) {
         long count = 0;
         char* next = nullptr;
-        curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &count);
-        curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &next);
+        curl->easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &count);
+        curl->easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &next);
         return count > 0 || next != nullptr;
     }
 
     WebResult Outcome(Transfer& t, CURLcode code) {
         WebResult r;
         long status = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        curl->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         r.status = status;
         const WebSettings& lim = t.job.limits;
         if (code == CURLE_OK) {
@@ -230,7 +248,7 @@ struct WebService::Worker {
         else if (code == CURLE_UNSUPPORTED_PROTOCOL && std::string_view(t.errbuf).find("HTTP/0.9") != std::string_view::npos)
             r.error = "reply without an HTTP status line";
         else
-            r.error = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(code));
+            r.error = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl->easy_strerror(code));
         return r;
     }
 
@@ -244,12 +262,12 @@ struct WebService::Worker {
             for (auto& j : jobs) Begin(std::move(j));
 
             int running = 0;
-            curl_multi_perform(multi, &running);
+            curl->multi_perform(multi, &running);
             int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* msg = curl->multi_info_read(multi, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 Transfer* t = nullptr;
-                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+                curl->easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
                 CURLcode code = msg->data.result;
                 Finish(*t, Outcome(*t, code));
                 Release(*t);
@@ -262,16 +280,17 @@ struct WebService::Worker {
                 }
             std::erase_if(active, [](const std::unique_ptr<Transfer>& t) { return t->easy == nullptr; });
             if (stop) break;
-            curl_multi_poll(multi, nullptr, 0, active.empty() ? 1000 : 50, nullptr);
+            curl->multi_poll(multi, nullptr, 0, active.empty() ? 1000 : 50, nullptr);
         }
     }
 };
 
 // ---- the service ----
 
-// The transfer thread (and the TLS libraries curl wakes) start with the first request: a run that
-// fetches nothing never pays for them.
-WebService::WebService() = default;
+// The client library and its transfer thread start with the first request: a run that fetches
+// nothing never pays for them.
+WebService::WebService() : WebService(kCurlLibraryName) {}
+WebService::WebService(std::string curlLibrary) : curlLibrary_(std::move(curlLibrary)) {}
 WebService::~WebService() = default;
 
 WebRequest WebService::Get(const std::string& url) { return Start("GET", url, {}, {}); }
@@ -289,7 +308,7 @@ WebRequest WebService::Start(std::string method, const std::string& url, std::st
         return WebRequest(state);
     }
     Worker::Job job{nextId_++, state, std::move(method), url, std::move(body), std::move(contentType), settings_};
-    if (!worker_) worker_ = std::make_unique<Worker>();
+    if (!worker_) worker_ = std::make_unique<Worker>(curlLibrary_);
     worker_->Submit(std::move(job));
     ++inFlight_;
     return WebRequest(state);

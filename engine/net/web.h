@@ -1,5 +1,5 @@
 #pragma once
-// Web downloads and uploads: libcurl multi on one worker thread, results handed to the main thread.
+// Web downloads and uploads: libcurl multi (opened on the first request) on one worker thread, results handed to the main thread.
 //
 //   engine::Routine Load() {
 //       engine::WebResult res = co_await engine::Web::Get(url);
@@ -73,6 +73,7 @@ private:
 class WebService final : public EngineService {
 public:
     WebService();
+    explicit WebService(std::string curlLibrary);  // the client library's file name (tests)
     ~WebService() override;
     WebService(const WebService&) = delete;
     WebService& operator=(const WebService&) = delete;
@@ -93,6 +94,7 @@ private:
     struct Worker;
     WebRequest Start(std::string method, const std::string& url, std::string body, std::string contentType);
 
+    std::string curlLibrary_;
     WebSettings settings_;
     std::unique_ptr<Worker> worker_;
     uint64_t nextId_ = 1;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/net/curl_library.h"
 #include "engine/net/web.h"
 #include "tests/net/http_test_server.h"
 
@@ -30,6 +33,15 @@ Response Route(const net_test::Request& r) {
     if (p == "/echo") return {200, r.method + "|" + r.Header("Content-Type") + "|" + r.body};
     return {500, "?"};
 }
+
+bool CurlMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream all;
+    all << maps.rdbuf();
+    return all.str().find("libcurl") != std::string::npos;
+}
+// Read before any test runs, so the answer holds however the tests are run.
+const bool curlMappedAtStart = CurlMapped();
 
 WebResult Fetch(Engine& e, WebService& web, const std::string& url) {
     WebRequest req = web.Get(url);
@@ -174,4 +186,44 @@ TEST(Web, GetWithoutEngineOrClientFailsCleanly) {
     EXPECT_FALSE(none.result().ok);
     EXPECT_TRUE(cap.Contains("no web service is installed"));
     EXPECT_EQ(e.FindService<WebService>(), nullptr);
+}
+
+TEST(Web, TheClientLibraryIsOpenedWithTheFirstRequest) {
+    EXPECT_FALSE(curlMappedAtStart);
+    HttpServer server(Route);
+    Engine e;
+    auto* web = e.AddService(std::make_unique<WebService>());
+    e.Frame();
+    WebResult r = Fetch(e, *web, server.Url("/ok"));
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(CurlMapped());
+}
+
+// Without a usable client library every request fails the way a network error does: logged, no
+// body, nothing left pending, nothing sent.
+TEST(Web, AnUnusableClientLibraryFailsRequestsLikeANetworkError) {
+    HttpServer server(Route);
+    struct Case {
+        const char* library;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"libww-no-such-client.so.4", "could not be loaded"},
+        {"libc.so.6", "lacks curl_global_init"},  // opens, but is not the client library
+    };
+    for (const Case& c : cases) {
+        log::Capture cap;
+        Engine e;
+        auto* web = e.AddService(std::make_unique<WebService>(c.library));
+        for (int i = 0; i < 2; ++i) {
+            WebResult r = Fetch(e, *web, server.Url("/ok"));
+            EXPECT_FALSE(r.ok) << c.library;
+            EXPECT_NE(r.error.find("could not be loaded"), std::string::npos) << r.error;
+        }
+        EXPECT_TRUE(cap.Contains(c.logged)) << c.library;
+        EXPECT_TRUE(cap.Contains("web: GET")) << c.library;
+        EXPECT_EQ(web->pending(), 0u);
+        EXPECT_EQ(OpenCurl(c.library), nullptr) << c.library;
+    }
+    EXPECT_TRUE(server.Requests().empty());
 }
