@@ -23,7 +23,8 @@ public:
     Program& operator=(const Program&) = delete;
 
     // False with `error` filled when a stage does not compile or the program does not link.
-    bool Build(const char* name, const char* vertex, const char* fragment, std::string& error);
+    // `defines` goes between the version line and each stage's body.
+    bool Build(const char* name, const char* vertex, const char* fragment, std::string& error, const char* defines = "");
     void Use() const { glUseProgram(id_); }
     GLint Loc(const char* uniform);
     GLuint id() const { return id_; }

@@ -15,10 +15,10 @@ Program::~Program() {
     if (id_) glDeleteProgram(id_);
 }
 
-static GLuint Compile(GLenum type, const char* body, std::string& log) {
+static GLuint Compile(GLenum type, const char* defines, const char* body, std::string& log) {
     GLuint s = glCreateShader(type);
-    const char* parts[2] = {kVersionLine, body};
-    glShaderSource(s, 2, parts, nullptr);
+    const char* parts[3] = {kVersionLine, defines, body};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -32,14 +32,14 @@ static GLuint Compile(GLenum type, const char* body, std::string& log) {
     return s;
 }
 
-bool Program::Build(const char* name, const char* vertex, const char* fragment, std::string& error) {
+bool Program::Build(const char* name, const char* vertex, const char* fragment, std::string& error, const char* defines) {
     std::string log;
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertex, log);
+    GLuint vs = Compile(GL_VERTEX_SHADER, defines, vertex, log);
     if (!vs) {
         error = fmt::format("{} vertex shader: {}", name, log);
         return false;
     }
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, log);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, defines, fragment, log);
     if (!fs) {
         glDeleteShader(vs);
         error = fmt::format("{} fragment shader: {}", name, log);

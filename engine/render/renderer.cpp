@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -93,7 +95,9 @@ Renderer::Impl::~Impl() {
 
 bool Renderer::Impl::Init(std::string& error, const RendererOptions& options) {
     using namespace shaders;
-    if (!lit.Build("lit", kLitVertex, kLitFragment, error) || !depth.Build("depth", kDepthVertex, kDepthFragment, error) ||
+    for (int v = 0; v < kLitVariants; ++v)
+        if (!lit[v].Build("lit", kLitVertex, kLitFragment, error, kLitVariantDefines[v])) return false;
+    if (!depth.Build("depth", kDepthVertex, kDepthFragment, error) ||
         !sky.Build("sky", kSkyVertex, kSkyFragment, error) ||
         !particle.Build("particle", kParticleVertex, kParticleFragment, error) ||
         !ui.Build("ui", kUiVertex, kUiFragment, error))
@@ -287,6 +291,18 @@ void Renderer::OnRender() {
     auto end = Clock::now();
     auto ms = [](auto d) { return std::chrono::duration<float, std::milli>(d).count(); };
     times_.Add(float(cpuUsed * 1000.0), ms(cpuEnd - frameStart_), ms(end - lastPresent_));
+    {  // LOCAL TRACE (not for commit)
+        static FILE* tf = std::getenv("WW_TRACE") ? std::fopen(std::getenv("WW_TRACE"), "w") : nullptr;
+        static double lastProc = 0;
+        if (tf) {
+            timespec ts{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+            double proc = double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+            std::fprintf(tf, "%d %.3f %.3f %.3f %.3f %d %d\n", impl_->frame, std::chrono::duration<double>(end.time_since_epoch()).count(),
+                         ms(end - lastPresent_), cpuUsed * 1000.0, (proc - lastProc) * 1000.0, counters_.drawCalls, counters_.cameraActive ? 1 : 0);
+            lastProc = proc;
+        }
+    }
     lastPresent_ = end;
     frameStart_ = end;
     frameStartCpu_ = ThreadCpuSeconds();

@@ -99,6 +99,21 @@ struct Renderer::Impl {
     // One more warm-up draw (warm_up.cpp); false once every kind has been drawn.
     bool WarmUpStep(GLuint sceneFbo, GLuint frameFbo);
 
+    // Where the casters drawn into the sun's map can darken a receiver: each caster's box seen
+    // from the sun, as a rectangle across the map and its nearest depth (shadow_draw.cpp).
+    struct ShadowReach {
+        struct Box {
+            Vec3 min, max;  // in the sun's clip space
+        };
+        Mat4 lightVP{1.0f};
+        float margin = 0;  // clip-space slack for the filter's taps and the normal offset
+        std::vector<Box> casters;
+        Box FromSun(const Bounds& b) const;
+        void AddCaster(const Bounds& b) { casters.push_back(FromSun(b)); }
+        // False only when no caster's shadow can fall on any pixel of the bounds.
+        bool CanShade(const Bounds& receiver) const;
+    };
+
     // Sun shadows (shadow_draw.cpp). The matrix covers a square of 2 * radius metres.
     bool InitShadowMap(int requestedSize, std::string& error);
     Mat4 SunShadowMatrix(const Vec3& toSun, const Vec3& camPos, const Vec3& camFwd, float& radius) const;
@@ -112,7 +127,11 @@ struct Renderer::Impl {
     void UiSetTexture(GLuint tex);
     const TextLayout& LayoutFor(const Text& text, const TextStyle& style, Vec2 size);
 
-    gl::Program lit, depth, sky, particle, ui;
+    // The lit program's variants: bit 0 looks up the sun's shadow map, bit 1 adds local lights.
+    static constexpr int kLitVariants = 4;
+    static int LitVariant(bool shadowed, bool lights) { return (shadowed ? 1 : 0) | (lights ? 2 : 0); }
+    gl::Program lit[kLitVariants];
+    gl::Program depth, sky, particle, ui;
     GLuint emptyVao = 0, instanceVbo = 0;
     Target frameTarget;   // the whole frame, when it is kept rather than shown
     Target scaledTarget;  // the 3D view below full size, stretched onto the frame

@@ -83,8 +83,17 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
     if (shadowsOn) lightVP = SunShadowMatrix(toSun, camPos, camFwd, shadowRadius);
     const Frustum lightFrustum(lightVP);
 
-    // What to draw.
+    // What to draw. A receiver no shadow in the map can reach is drawn without the lookup.
     std::vector<Item> opaque, transparent, casters;
+    ShadowReach shadowReach;
+    shadowReach.lightVP = lightVP;
+    shadowReach.margin = 8.0f / float(shadowSize);
+    struct Receiver {
+        std::vector<Item>* items;
+        size_t first, count;
+        Bounds bounds;
+    };
+    std::vector<Receiver> receivers;
     for (MeshRenderer* r : eng.FindObjectsOfType<MeshRenderer>()) {
         if (!r->enabled()) continue;
         MeshFilter* f = r->GetComponent<MeshFilter>();
@@ -110,6 +119,8 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
             const float reach = l->range + 0.5f;
             if (glm::dot(d, d) < reach * reach) lightMask |= 1u << i;
         }
+        if (casts) shadowReach.AddCaster(wb);
+        const size_t opaqueBefore = opaque.size(), transparentBefore = transparent.size();
         const auto& mats = r->sharedMaterials;
         for (int s = 0; s < int(gm->subs.size()); ++s) {
             if (gm->subs[size_t(s)].count == 0) continue;
@@ -120,7 +131,15 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
             if (visible) (m->transparent() ? transparent : opaque).push_back(it);
             if (casts && !m->transparent()) casters.push_back(it);
         }
+        // A caster shades itself; whether others reach the rest is known once all are listed.
+        if (shadowsOn && r->receiveShadows && !casts) {
+            receivers.push_back({&opaque, opaqueBefore, opaque.size() - opaqueBefore, wb});
+            receivers.push_back({&transparent, transparentBefore, transparent.size() - transparentBefore, wb});
+        }
     }
+    for (const Receiver& rc : receivers)
+        if (rc.count && !shadowReach.CanShade(rc.bounds))
+            for (size_t k = rc.first; k < rc.first + rc.count; ++k) (*rc.items)[k].receive = false;
     counters.shadowCasters = int(casters.size());
     auto key = [](const Item& a, const Item& b) {
         if (a.material != b.material) return a.material < b.material;
@@ -174,20 +193,6 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
                    1.0f / std::max(1e-3f, RenderSettings::fogEndDistance - RenderSettings::fogStartDistance),
                    RenderSettings::fog ? 1.0f : 0.0f, 0.0f);
     const Mat4 bias = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
-    lit.Use();
-    lit.Set("uViewProj", viewProj);
-    lit.Set("uShadowMatrix", bias * lightVP);
-    lit.Set("uShadowNormalOffset", shadowsOn ? 1.5f * 2.0f * shadowRadius / float(shadowSize) : 0.0f);
-    lit.Set("uShadowTexel", Vec2(1.0f / float(shadowSize)));
-    lit.Set("uCameraPos", camPos);
-    lit.Set("uSunDir", glm::normalize(toSun));
-    lit.Set("uSunColor", sunColor);
-    lit.Set("uAmbientSky", gl::Rgb(RenderSettings::ambientSky) * RenderSettings::ambientIntensity);
-    lit.Set("uAmbientGround", gl::Rgb(RenderSettings::ambientGround) * RenderSettings::ambientIntensity);
-    lit.Set("uFog", fog);
-    lit.Set("uFogColor", gl::Rgb(RenderSettings::fogColor));
-    lit.Set("uTex", 0);
-    lit.Set("uShadowMap", 1);
     Vec4 lightPos[Light::kMaxLocalLights], lightCol[Light::kMaxLocalLights], lightDir[Light::kMaxLocalLights];
     for (size_t i = 0; i < nLocal; ++i) {
         Light* l = locals[i].second;
@@ -196,49 +201,92 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
         float cosOuter = std::cos(Clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
         lightDir[i] = Vec4(l->transform().forward(), l->type == LightType::Spot ? cosOuter : -2.0f);
     }
+    // Uniforms belong to a program, so each variant keeps what was last set on it.
+    struct VariantState {
+        bool frameSet = false;
+        const Material* material = nullptr;
+        bool receive = false;
+        uint32_t lights = ~0u;
+    };
+    VariantState variantState[kLitVariants];
+    int current = -1;
+    auto setFrame = [&](gl::Program& p) {
+        p.Set("uViewProj", viewProj);
+        p.Set("uShadowMatrix", bias * lightVP);
+        p.Set("uShadowNormalOffset", shadowsOn ? 1.5f * 2.0f * shadowRadius / float(shadowSize) : 0.0f);
+        p.Set("uShadowTexel", Vec2(1.0f / float(shadowSize)));
+        p.Set("uCameraPos", camPos);
+        p.Set("uSunDir", glm::normalize(toSun));
+        p.Set("uSunColor", sunColor);
+        p.Set("uAmbientSky", gl::Rgb(RenderSettings::ambientSky) * RenderSettings::ambientIntensity);
+        p.Set("uAmbientGround", gl::Rgb(RenderSettings::ambientGround) * RenderSettings::ambientIntensity);
+        p.Set("uFog", fog);
+        p.Set("uFogColor", gl::Rgb(RenderSettings::fogColor));
+        p.Set("uTex", 0);
+        p.Set("uShadowMap", 1);
+    };
     // Each run gets only the lights that reach it, in the frame's order, so the sum is the same.
-    uint32_t boundLights = ~0u;
-    auto setLights = [&](uint32_t mask) {
-        if (mask == boundLights) return;
-        boundLights = mask;
+    auto setLights = [&](gl::Program& p, VariantState& state, uint32_t mask) {
+        if (mask == state.lights) return;
+        state.lights = mask;
         Vec4 pos[Light::kMaxLocalLights], col[Light::kMaxLocalLights], dir[Light::kMaxLocalLights];
         int n = 0;
         for (size_t i = 0; i < nLocal; ++i)
             if (mask & (1u << i)) pos[n] = lightPos[i], col[n] = lightCol[i], dir[n] = lightDir[i], ++n;
-        lit.Set("uLightCount", n);
+        p.Set("uLightCount", n);
         if (n) {
-            glUniform4fv(lit.Loc("uLightPos"), GLsizei(n), &pos[0][0]);
-            glUniform4fv(lit.Loc("uLightColor"), GLsizei(n), &col[0][0]);
-            glUniform4fv(lit.Loc("uLightDir"), GLsizei(n), &dir[0][0]);
+            glUniform4fv(p.Loc("uLightPos"), GLsizei(n), &pos[0][0]);
+            glUniform4fv(p.Loc("uLightColor"), GLsizei(n), &col[0][0]);
+            glUniform4fv(p.Loc("uLightDir"), GLsizei(n), &dir[0][0]);
         }
     };
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glActiveTexture(GL_TEXTURE0);
-
+    auto setUniforms = [&](gl::Program& p, VariantState& state, const Material& m, bool receive) {
+        if (&m == state.material && receive == state.receive) return;
+        state.material = &m;
+        state.receive = receive;
+        p.Set("uColor", gl::Rgba(m.color));
+        p.Set("uEmission", gl::Rgb(m.emission));
+        p.Set("uVertexColor", m.useVertexColors ? 1.0f : 0.0f);
+        p.Set("uLit", m.kind == MaterialKind::Lit ? 1.0f : 0.0f);
+        p.Set("uSmooth", Clamp01(m.smoothness));
+        p.Set("uDoubleSided", m.doubleSided ? 1.0f : 0.0f);
+        p.Set("uUVTransform", Vec4(m.mainTextureScale, m.mainTextureOffset));
+        p.Set("uShadowStrength", shadowsOn && receive ? Clamp01(RenderSettings::shadowStrength) : 0.0f);
+    };
     const Material* bound = nullptr;
-    bool boundReceive = false;
-    auto setMaterial = [&](const Material& m, bool receive) {
-        if (&m == bound && receive == boundReceive) return;
+    auto setMaterial = [&](const Material& m) {
+        if (&m == bound) return;
         bound = &m;
-        boundReceive = receive;
-        lit.Set("uColor", gl::Rgba(m.color));
-        lit.Set("uEmission", gl::Rgb(m.emission));
-        lit.Set("uVertexColor", m.useVertexColors ? 1.0f : 0.0f);
-        lit.Set("uLit", m.kind == MaterialKind::Lit ? 1.0f : 0.0f);
-        lit.Set("uSmooth", Clamp01(m.smoothness));
-        lit.Set("uDoubleSided", m.doubleSided ? 1.0f : 0.0f);
-        lit.Set("uUVTransform", Vec4(m.mainTextureScale, m.mainTextureOffset));
-        lit.Set("uShadowStrength", shadowsOn && receive ? Clamp01(RenderSettings::shadowStrength) : 0.0f);
         glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture));
         if (m.doubleSided) glDisable(GL_CULL_FACE);
         else glEnable(GL_CULL_FACE);
         if (m.blend == BlendMode::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
         else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     };
+    // The cheapest variant that draws the run exactly: an unlit surface needs neither part.
+    auto prepare = [&](const Run& r) {
+        const bool litKind = r.material->kind == MaterialKind::Lit;
+        const bool shadowed = litKind && shadowsOn && r.receive;
+        const bool lights = litKind && r.lights != 0;
+        const int v = LitVariant(shadowed, lights);
+        gl::Program& p = lit[v];
+        VariantState& state = variantState[v];
+        if (v != current) {
+            p.Use();
+            current = v;
+            if (!state.frameSet) setFrame(p);
+            state.frameSet = true;
+        }
+        if (lights) setLights(p, state, r.lights);
+        setUniforms(p, state, *r.material, r.receive);
+        setMaterial(*r.material);
+    };
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glActiveTexture(GL_TEXTURE0);
+
     for (const Run& r : opaqueRuns) {
-        setLights(r.lights);
-        setMaterial(*r.material, r.receive);
+        prepare(r);
         DrawRun(r);
     }
 
@@ -277,11 +325,9 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
     if (!transparentRuns.empty()) {
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        lit.Use();
-        bound = nullptr;
+        current = -1;  // the sky's program was in use
         for (const Run& r : transparentRuns) {
-            setLights(r.lights);
-            setMaterial(*r.material, r.receive);
+            prepare(r);
             DrawRun(r);
         }
     }

@@ -2,6 +2,13 @@
 // Shader sources (internal to engine/render). Bodies only: the version line is prepended.
 namespace engine::shaders {
 
+// The lit program is built in variants (defines put before the body): software rasterizers run
+// both sides of every branch, so a part a surface does not need must be left out at compile time
+// to cost nothing. SUN_SHADOW: the sun's shadow map is looked up; LOCAL_LIGHTS: the loop over
+// point and spot lights.
+inline constexpr const char* kLitVariantDefines[4] = {"", "#define SUN_SHADOW\n", "#define LOCAL_LIGHTS\n",
+                                                     "#define SUN_SHADOW\n#define LOCAL_LIGHTS\n"};
+
 inline constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -19,7 +26,9 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
+#ifdef SUN_SHADOW
 out vec4 vShadow;
+#endif
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPos, 1.0);
@@ -31,7 +40,9 @@ void main() {
     vWorld = world.xyz;
     vUV = aUV * uUVTransform.xy + uUVTransform.zw;
     vColor = aColor;
+#ifdef SUN_SHADOW
     vShadow = uShadowMatrix * vec4(world.xyz + vNormal * uShadowNormalOffset, 1.0);
+#endif
     gl_Position = uViewProj * world;
 }
 )";
@@ -43,7 +54,6 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
-in vec4 vShadow;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform sampler2D uTex;
@@ -56,17 +66,15 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
-uniform sampler2DShadow uShadowMap;
-uniform float uShadowStrength;
-uniform vec2 uShadowTexel;
-uniform int uLightCount;
-uniform vec4 uLightPos[16];
-uniform vec4 uLightColor[16];
-uniform vec4 uLightDir[16];
 uniform vec4 uFog;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 
+#ifdef SUN_SHADOW
+in vec4 vShadow;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowStrength;
+uniform vec2 uShadowTexel;
 float SunVisibility() {
     vec3 p = vShadow.xyz / vShadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
@@ -77,6 +85,13 @@ float SunVisibility() {
     s += texture(uShadowMap, vec3(p.xy + vec2(0.75, 0.75) * uShadowTexel, z));
     return s * 0.25;
 }
+#endif
+#ifdef LOCAL_LIGHTS
+uniform int uLightCount;
+uniform vec4 uLightPos[16];
+uniform vec4 uLightColor[16];
+uniform vec4 uLightDir[16];
+#endif
 
 void main() {
     vec4 base = uColor * texture(uTex, vUV);
@@ -89,12 +104,15 @@ void main() {
         vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
         float ndl = max(dot(n, uSunDir), 0.0);
         float vis = 1.0;
+#ifdef SUN_SHADOW
         if (uShadowStrength > 0.0 && ndl > 0.0) vis = 1.0 - uShadowStrength * (1.0 - SunVisibility());
+#endif
         light += uSunColor * ndl * vis;
         vec3 h = normalize(uSunDir + v);
         // A matte surface (uSmooth 0) has no glint at all: skip the power.
         float glint = ndl > 0.0 && uSmooth > 0.0 ? pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmooth)) * uSmooth * 0.5 : 0.0;
         vec3 specular = uSunColor * glint * vis;
+#ifdef LOCAL_LIGHTS
         for (int i = 0; i < uLightCount; ++i) {
             vec3 d = uLightPos[i].xyz - vWorld;
             float dist = length(d);
@@ -110,6 +128,7 @@ void main() {
             }
             light += uLightColor[i].rgb * max(dot(n, l), 0.0) * att;
         }
+#endif
         rgb = rgb * light + specular;
     }
     rgb += uEmission;

@@ -60,6 +60,23 @@ Mat4 Renderer::Impl::SunShadowMatrix(const Vec3& toSun, const Vec3& camPos, cons
     return lp * lv;
 }
 
+Renderer::Impl::ShadowReach::Box Renderer::Impl::ShadowReach::FromSun(const Bounds& b) const {
+    // The sun's projection is affine, so a box maps to a box around the mapped centre.
+    const Vec3 c = Vec3(lightVP * Vec4(b.center, 1.0f));
+    const glm::mat3 m = glm::transpose(glm::mat3(lightVP));
+    const Vec3 e(glm::dot(glm::abs(m[0]), b.extents), glm::dot(glm::abs(m[1]), b.extents), glm::dot(glm::abs(m[2]), b.extents));
+    return {c - e, c + e};
+}
+
+bool Renderer::Impl::ShadowReach::CanShade(const Bounds& receiver) const {
+    const Box r = FromSun(receiver);
+    for (const Box& c : casters)
+        if (c.min.x < r.max.x + margin && c.max.x > r.min.x - margin && c.min.y < r.max.y + margin &&
+            c.max.y > r.min.y - margin && c.min.z < r.max.z + margin)
+            return true;
+    return false;
+}
+
 void Renderer::Impl::DrawShadowPass(const Mat4& lightVP, const std::vector<Run>& runs) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, shadowSize, shadowSize);

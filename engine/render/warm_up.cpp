@@ -36,7 +36,7 @@ bool Renderer::Impl::WarmUpStep(GLuint sceneFbo, GLuint frameFbo) {
         glDepthFunc(depthFunc);
         glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
     };
-    auto lit3d = [&](GLuint tex, Blend b) {
+    auto lit3d = [&](int variant, GLuint tex, Blend b) {
         if (!warmMesh) {
             warmMesh = std::make_shared<Mesh>();
             warmMesh->SetVertices({kTri[0], kTri[1], kTri[2]});
@@ -50,10 +50,11 @@ bool Renderer::Impl::WarmUpStep(GLuint sceneFbo, GLuint frameFbo) {
         instanceCapacity = sizeof(Mat4);
         scene(b == Opaque, GL_LESS);
         blend(b);
-        lit.Use();
-        lit.Set("uViewProj", identity);
-        lit.Set("uTex", 0);
-        lit.Set("uShadowMap", 1);
+        gl::Program& p = lit[variant];
+        p.Use();
+        p.Set("uViewProj", identity);
+        p.Set("uTex", 0);
+        p.Set("uShadowMap", 1);
         bindTextures(tex, shadowTex);
         Run r{&defaultMaterial, gm, 0, true, 0, 1, 0, 0};
         DrawRun(r);
@@ -91,30 +92,40 @@ bool Renderer::Impl::WarmUpStep(GLuint sceneFbo, GLuint frameFbo) {
 
     glDisable(GL_CULL_FACE);
     const GLuint atlas = TextureFor(atlasTexture);
-    switch (warmUpNext++) {
-    case 0: picture(whiteTex); break;
-    case 1: lit3d(whiteTex, Opaque); break;
-    case 2: lit3d(atlas, Opaque); break;
-    case 3: lit3d(whiteTex, Alpha); break;
-    case 4: lit3d(whiteTex, Additive); break;
-    case 5:
-        scene(false, GL_LEQUAL);
-        blend(Opaque);
-        sky.Use();
-        sky.Set("uTex", 0);
-        glBindTexture(GL_TEXTURE_2D, whiteTex);
-        glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        break;
-    case 6: particles(Alpha); break;
-    case 7: particles(Additive); break;
-    case 8: {
-        // The sun's depth pass, into its own map (cleared before each real pass).
-        GpuMesh* gm = warmMesh ? MeshFor(warmMesh) : nullptr;
-        if (gm) DrawShadowPass(Mat4(1.0f), {Run{&defaultMaterial, gm, 0, false, 0, 1, 0, 0}});
-        break;
-    }
-    default: return false;
+    // Every lit variant with each texture kind and blend the scene draws it with.
+    constexpr int kLitKinds = 4, kLitSteps = kLitVariants * kLitKinds;
+    const int step = warmUpNext++;
+    if (step == 0) {
+        picture(whiteTex);
+    } else if (step <= kLitSteps) {
+        const int variant = (step - 1) / kLitKinds;
+        switch ((step - 1) % kLitKinds) {
+        case 0: lit3d(variant, whiteTex, Opaque); break;
+        case 1: lit3d(variant, atlas, Opaque); break;
+        case 2: lit3d(variant, whiteTex, Alpha); break;
+        default: lit3d(variant, whiteTex, Additive); break;
+        }
+    } else {
+        switch (step - kLitSteps) {
+        case 1:
+            scene(false, GL_LEQUAL);
+            blend(Opaque);
+            sky.Use();
+            sky.Set("uTex", 0);
+            glBindTexture(GL_TEXTURE_2D, whiteTex);
+            glBindVertexArray(emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            break;
+        case 2: particles(Alpha); break;
+        case 3: particles(Additive); break;
+        case 4: {
+            // The sun's depth pass, into its own map (cleared before each real pass).
+            GpuMesh* gm = warmMesh ? MeshFor(warmMesh) : nullptr;
+            if (gm) DrawShadowPass(Mat4(1.0f), {Run{&defaultMaterial, gm, 0, false, 0, 1, 0, 0}});
+            break;
+        }
+        default: return false;
+        }
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);

@@ -470,3 +470,49 @@ TEST(RenderWindow, PicturesDrawnSmallShowTheirMipmapsAverage) {
         f.Frames(1);
     }
 }
+
+TEST(RenderWindow, ShadowsAndLocalLightsReachGroundTilesThatCastNothing) {
+    WW_REQUIRE_DISPLAY();
+    Fixture f;
+    std::string error;
+    ASSERT_TRUE(f.Open(error)) << error;
+    // Looking straight down on four ground tiles that cast nothing, as a yard's ground does: a
+    // pillar's shadow falls on one, a red lamp lights another; the rest no shadow reaches.
+    GameObject* camObj = CreateObject("Camera");
+    camObj->transform.localPosition = {0, 14, 0};
+    camObj->transform.SetEulerAngles({90, 0, 0});
+    Camera* cam = camObj->AddComponent<Camera>();
+    GameObject* sun = CreateObject("Sun");
+    sun->transform.SetEulerAngles({50, 0, 0});
+    auto* light = sun->AddComponent<Light>();
+    light->type = LightType::Directional;
+    light->shadows = LightShadows::Soft;
+    auto asphalt = Material::Create("Asphalt", Color(0.5f, 0.5f, 0.5f));
+    for (float x : {-4.0f, 4.0f})
+        for (float z : {-4.0f, 4.0f})
+            MeshObject("Tile", shapes::Plane(8, 8, 1), asphalt, {x, 0, z})->GetComponent<MeshRenderer>()->castShadows = false;
+    MeshObject("Pillar", shapes::Box(), Material::Create("Wall"), {-3, 1.5f, -3})->transform.localScale = {1, 3, 1};
+    GameObject* lampObj = CreateObject("Lamp");
+    lampObj->transform.localPosition = {4, 0.5f, 4};
+    auto* pl = lampObj->AddComponent<Light>();
+    pl->color = Color(1, 0, 0);
+    pl->intensity = 4;
+    pl->range = 2;
+    f.Frames(3);
+    int w = 0, h = 0;
+    auto px = f.renderer->ReadPixels(w, h);
+    const Mat4 vp = cam->ProjectionMatrix(float(w) / float(h)) * cam->ViewMatrix();
+    auto at = [&](Vec3 p) {
+        Vec4 c = vp * Vec4(p, 1.0f);
+        const int x = int((c.x / c.w * 0.5f + 0.5f) * float(w)), y = int((0.5f - c.y / c.w * 0.5f) * float(h));
+        const uint8_t* q = &px[(size_t(std::clamp(y, 0, h - 1)) * size_t(w) + size_t(std::clamp(x, 0, w - 1))) * 4];
+        return Rgb{q[0], q[1], q[2]};
+    };
+    const Rgb shadowed = at({-3, 0, -1.2f}), litNear = at({-0.8f, 0, -1.2f}), litFar = at({-4, 0, 3}), lamp = at({4, 0, 4}),
+              plain = at({2, 0, 4});
+    EXPECT_LT(shadowed.g + 30, litNear.g) << "the pillar's shadow is missing";
+    // A tile no shadow reaches is lit just as the unshaded part of a tile with a shadow.
+    EXPECT_NEAR(litFar.g, litNear.g, 6);
+    EXPECT_GT(lamp.r, plain.r + 30) << "the lamp does not light its tile";
+    EXPECT_NEAR(lamp.g, plain.g, 6);
+}
