@@ -106,7 +106,12 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         BodyRec* b = RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         if (!b || b->colliders.empty()) return false;
-        return b->kind != BodyRec::Trigger || hitTriggers;
+        if (b->kind == BodyRec::Trigger && !hitTriggers) return false;
+        // A body with no collider on the mask's layers could only give hits addSingleResult drops,
+        // so it is not swept at all (the chase camera's sweeps start inside the player's own car).
+        for (ColliderRec* cr : b->colliders)
+            if (LayerBit(cr->c->gameObject().layer) & layerMask) return true;
+        return false;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         BodyRec* b = RecOf(r.m_hitCollisionObject);

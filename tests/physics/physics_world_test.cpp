@@ -222,7 +222,7 @@ TEST(PhysicsWorld, CollisionEnterThenStayWithContactsAndRelativeVelocity) {
     EXPECT_NEAR(groundProbe->hits.front().contacts[0].normal.y, -1.0f, 1e-3f);
 }
 
-TEST(PhysicsWorld, RaycastHonoursLayerMaskAndNamesTheChildCollider) {
+TEST(PhysicsWorld, RaysAndSweepsHonourLayerMaskAndNameTheChildCollider) {
     Engine e;
     e.AddService(std::make_unique<PhysicsWorld>());
     GameObject* wall = Box("Wall", {0, 0, 5}, {4, 4, 1});
@@ -248,6 +248,13 @@ TEST(PhysicsWorld, RaycastHonoursLayerMaskAndNamesTheChildCollider) {
     EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, hit, LayerBit(3)));
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, hit, kAllLayers, QueryTriggers::Collide));
     EXPECT_EQ(hit.collider->gameObject().name, "Ring");
+
+    // A sweep passes a body over only when none of its colliders is on the mask's layers.
+    ASSERT_TRUE(Physics::SphereCast({0, 1, 0}, 0.1f, {0, 0, 1}, 100, hit, LayerBit(9)));
+    EXPECT_EQ(hit.collider->gameObject().name, "Roof");
+    ASSERT_TRUE(Physics::SphereCast({0, 0, 0}, 0.1f, {0, 0, 1}, 100, hit, ~LayerBit(8)));
+    EXPECT_EQ(hit.collider->gameObject().name, "CarShell");
+    EXPECT_FALSE(Physics::SphereCast({0, 0, 0}, 0.1f, {0, 0, 1}, 100, hit, LayerBit(3)));
 }
 
 TEST(PhysicsWorld, ShapesEditedAfterCreationAndStaticMesh) {
