@@ -86,6 +86,16 @@ bool MenuNavigation::Reachable(Button& b) const {
 }
 
 std::vector<Button*> MenuNavigation::Focusable() const {
+    std::vector<Button*> out;
+    // A mission's controls are all skipped: the engine's list of buttons shows there is no
+    // candidate without walking every object of every canvas, which the focus, having no home,
+    // would do every frame.
+    const auto buttons = engine_.FindObjectsOfType<Button>();
+    if (std::none_of(buttons.begin(), buttons.end(), [](Button* b) {
+            Vec2 centre;
+            return b->IsInteractable() && !Skipped(b->gameObject()) && CentreInWindow(*b, centre);
+        }))
+        return out;
     // Every candidate's centre tested in one walk of the canvases.
     std::vector<Button*> candidates;
     std::vector<Vec2> centres;
@@ -93,7 +103,6 @@ std::vector<Button*> MenuNavigation::Focusable() const {
         Vec2 centre;
         if (!Skipped(b.gameObject()) && CentreInWindow(b, centre)) candidates.push_back(&b), centres.push_back(centre);
     });
-    std::vector<Button*> out;
     if (candidates.empty()) return out;
     const UIEventSystem* pointers = engine_.FindService<UIEventSystem>();
     if (!pointers) {

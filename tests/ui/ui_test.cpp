@@ -533,6 +533,16 @@ TEST(UiNavigation, ArrowsReturnAndEscapeFollowWhatAPlayerCanReach) {
         EXPECT_EQ(c.reachable, c.name == "Ok") << c.name;
     }
     EXPECT_EQ(controls.back().path, "Canvas/Shade/Ok");
+
+    // Nothing left but skipped controls (a mission): no focus, until a button comes into reach.
+    for (Transform* ch : canvas->transform.children())
+        if (!ch->gameObject().GetComponent<NavigationSkip>()) ch->gameObject().SetActive(false);
+    tap(Key::RightArrow);
+    EXPECT_EQ(nav.focused(), nullptr);
+    Clicks later;
+    Button* resume = MakeButton("Resume", canvas, {100, 80}, {200, 0}, later);
+    engine.Frame();
+    EXPECT_EQ(nav.focused(), resume);
 }
 
 TEST(UiInput, TouchesAndMouseFromTheInputService) {
