@@ -42,6 +42,15 @@ Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
 struct Path {
     std::vector<Vec3> pts;
     std::vector<float> cum;
+    std::vector<float> turn;  // radians at each point; kNoTurn at the ends and beside a zero-length step
+    static constexpr float kNoTurn = -1.0f;
+
+    // The first inner point not passed over by `before` (true for a leading run of points: cum
+    // only grows).
+    template <class Pred>
+    size_t FirstNot(Pred before) const {
+        return std::max<size_t>(1, size_t(std::partition_point(cum.begin(), cum.end(), before) - cum.begin()));
+    }
 
     void Set(std::vector<Vec3> p) {
         pts.clear();
@@ -49,6 +58,14 @@ struct Path {
             if (pts.empty() || glm::length(Flat(q - pts.back())) > 0.05f) pts.push_back(Flat(q));
         cum.assign(pts.size(), 0.0f);
         for (size_t i = 1; i < pts.size(); ++i) cum[i] = cum[i - 1] + glm::length(pts[i] - pts[i - 1]);
+        // The heading change at each inner point, asked for many times a frame.
+        turn.assign(pts.size(), kNoTurn);
+        for (size_t i = 1; i + 1 < pts.size(); ++i) {
+            Vec3 d1 = pts[i] - pts[i - 1], d2 = pts[i + 1] - pts[i];
+            float l1 = glm::length(d1), l2 = glm::length(d2);
+            if (l1 < 1e-3f || l2 < 1e-3f) continue;
+            turn[i] = std::acos(std::clamp(glm::dot(d1 / l1, d2 / l2), -1.0f, 1.0f));
+        }
     }
     float length() const { return cum.empty() ? 0.0f : cum.back(); }
     bool empty() const { return pts.size() < 2; }
@@ -72,8 +89,9 @@ struct Path {
     float Project(const Vec3& p, float from, float to, float* distance = nullptr) const {
         Vec3 q = Flat(p);
         float best = std::numeric_limits<float>::max(), bestS = from;
-        for (size_t i = 1; i < pts.size(); ++i) {
-            if (cum[i] < from || cum[i - 1] > to) continue;
+        for (size_t i = FirstNot([from](float c) { return c < from; }); i < pts.size(); ++i) {
+            if (cum[i - 1] > to) break;  // and so are all after it
+            if (cum[i] < from) continue;
             Vec3 a = pts[i - 1], ab = pts[i] - a;
             float l2 = glm::dot(ab, ab);
             float t = l2 > 0 ? std::clamp(glm::dot(q - a, ab) / l2, 0.0f, 1.0f) : 0.0f;
@@ -91,12 +109,11 @@ struct Path {
     // Heading change, in radians, within `window` metres around `s`.
     float TurnAround(float s, float window) const {
         float total = 0;
-        for (size_t i = 1; i + 1 < pts.size(); ++i) {
-            if (std::fabs(cum[i] - s) > window * 0.5f) continue;
-            Vec3 d1 = pts[i] - pts[i - 1], d2 = pts[i + 1] - pts[i];
-            float l1 = glm::length(d1), l2 = glm::length(d2);
-            if (l1 < 1e-3f || l2 < 1e-3f) continue;
-            total += std::acos(std::clamp(glm::dot(d1 / l1, d2 / l2), -1.0f, 1.0f));
+        const float half = window * 0.5f;
+        for (size_t i = FirstNot([&](float c) { return c - s < -half; }); i + 1 < pts.size(); ++i) {
+            if (cum[i] - s > half) break;  // and so are all after it
+            if (std::fabs(cum[i] - s) > half || turn[i] == kNoTurn) continue;
+            total += turn[i];
         }
         return total;
     }
