@@ -154,7 +154,7 @@ bool Renderer::Impl::Init(std::string& error, const RendererOptions& options) {
     // The GPU keeps the atlas; the CPU's copy (4 MB) goes once it is uploaded.
     atlasTexture = SpriteAtlas::Builtin().Paint();
     TextureFor(atlasTexture);
-    atlasTexture->pixels = {};
+    std::vector<uint8_t>().swap(atlasTexture->pixels);  // `= {}` would keep the capacity
     SpriteAtlas::RegisterNames();
     defaultSky.kind = MaterialKind::Sky;
     return true;
