@@ -19,7 +19,7 @@ struct CurlLibrary {
 #undef WW_CURL_MEMBER
 };
 
-// The library the game is built against (Debian's libcurl4).
+// The library the game is built against (Debian's libcurl4, 7.85 or later for the protocol lists).
 inline constexpr const char* kCurlLibraryName = "libcurl.so.4";
 
 // The library's functions, opened and globally initialised on the first call for that name and
