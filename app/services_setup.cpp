@@ -2,6 +2,7 @@
 
 #include "content/ads/house_creatives.h"
 #include "content/scenes/save_notice_panel.h"
+#include "content/sounds/sound_bank.h"
 #include "engine/ads/house_ad_overlay.h"
 #include "engine/ads/house_ads.h"
 #include "engine/analytics/analytics.h"
@@ -34,6 +35,7 @@ void InstallAfterInput(engine::Engine& eng, const engine::AudioOptions& audio) {
     eng.AddService(std::make_unique<engine::WebPicture>());  // after the web client: sees this frame's downloads
     eng.AddService(std::make_unique<engine::DeepLinkService>());
     auto* server = eng.AddService(std::make_unique<engine::AudioServer>(audio));
+    content::sounds::SoundOutputOpened(!server->headless());  // samples are read ahead only to be played
     server->SetActiveCameraQuery([]() -> engine::GameObject* {
         engine::Camera* cam = engine::Camera::main();
         return cam ? &cam->gameObject() : nullptr;

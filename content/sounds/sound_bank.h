@@ -59,8 +59,10 @@ engine::SoundBank LoadOrBuildSoundBank(const std::filesystem::path& cacheFile, b
 std::filesystem::path SoundCacheFile();  // empty when neither XDG_CACHE_HOME nor HOME is set
 
 // Starts reading or synthesizing the process's bank on a worker thread; call early at start-up.
-// Headless (no sound device), clips read from the cache get their samples only when asked for.
+// Clips read from the cache get their samples ahead on the worker only once SoundOutputOpened
+// says the output plays them (a real device or a capture); otherwise only when asked for.
 void StartLoadingBank();
+void SoundOutputOpened(bool playsSamples);
 // The process's bank (waits for the worker if it is still busy), kept for the whole run. Its music
 // loops may still be in the making: a clip that is not ready yet waits for its samples when played.
 const engine::SoundBank& Bank();

@@ -97,7 +97,7 @@ bool ReadCache(const fs::path& file, engine::SoundBank& bank, std::string& why, 
                         return pcm;
                     return MadeAgain(name);
                 },
-                int(rate), int(channels), onDemand && channels > 0 ? int64_t(n / channels) : -1));
+                int(rate), int(channels), channels > 0 ? int64_t(n / channels) : -1));
             continue;
         }
         std::vector<int16_t> pcm(n);
@@ -186,12 +186,18 @@ void Prepare(const engine::SoundBank& bank, const char* name) {
 struct Loader {
     std::promise<Loaded> promise;
     std::shared_future<Loaded> bank = promise.get_future().share();
+    std::promise<bool> playsPromise;  // whether the sound output plays samples, once it is open
+    std::shared_future<bool> plays = playsPromise.get_future().share();
     std::thread worker, mission;
-    std::once_flag started, missionStarted, logged;
+    std::once_flag started, missionStarted, logged, outputKnown;
     std::mutex notesMutex;
     std::vector<std::string> lateNotes;  // from the workers after the bank was handed out
 
+    void OutputKnown(bool playsSamples) {
+        std::call_once(outputKnown, [&] { playsPromise.set_value(playsSamples); });
+    }
     ~Loader() {
+        OutputKnown(false);  // a worker still waiting to hear has nothing more to do
         if (worker.joinable()) worker.join();
         if (mission.joinable()) mission.join();
     }
@@ -231,28 +237,38 @@ engine::SoundBank LoadOrBuildSoundBank(const fs::path& cacheFile, bool onDemand)
 void StartLoadingBank() {
     Loader& l = TheLoader();
     std::call_once(l.started, [&l] {
-        // A run without a sound device reads no samples that nothing asks for.
-        l.worker = std::thread([&l, file = SoundCacheFile(), onDemand = engine::Platform::Headless()] {
+        l.worker = std::thread([&l, file = SoundCacheFile()] {
             Loaded loaded;
             try {
-                loaded = LoadOrBuild(file, onDemand);
+                // Clips from the file know their lengths at once; their samples are read below,
+                // and only for a run whose sound output plays them.
+                loaded = LoadOrBuild(file, /*onDemand*/ true);
             } catch (...) {
                 l.promise.set_exception(std::current_exception());  // Bank() rethrows it on the main thread
                 return;
             }
             const bool write = loaded.synthesized && !file.empty();
             l.promise.set_value(std::move(loaded));
-            // Music last: the menu's loop now; the in-game loop waits for a mission, unless the
-            // file has to be written, which needs every clip.
             const engine::SoundBank& bank = l.bank.get().bank;
-            if (!write && onDemand) return;
+            if (write) {  // the file needs every clip, music too
+                Prepare(bank, kMenuMusic);
+                Prepare(bank, kIngameMusic);
+                std::string why;
+                if (!WriteCache(file, bank, why)) l.Note("sound cache not written (" + why + ")");
+                return;
+            }
+            if (engine::Platform::Headless() || !l.plays.get()) return;
+            // Music last: the menu's loop now; the in-game loop waits for a mission.
+            for (const ClipInfo& c : Catalogue())
+                if (!MadeWhenNeeded(c.name)) Prepare(bank, c.name);
             Prepare(bank, kMenuMusic);
-            if (!write) return;
-            Prepare(bank, kIngameMusic);
-            std::string why;
-            if (!WriteCache(file, bank, why)) l.Note("sound cache not written (" + why + ")");
         });
     });
+}
+
+void SoundOutputOpened(bool playsSamples) {
+    StartLoadingBank();
+    TheLoader().OutputKnown(playsSamples);
 }
 
 void PrepareMissionSounds() {
@@ -260,7 +276,9 @@ void PrepareMissionSounds() {
     StartLoadingBank();
     if (engine::Platform::Headless()) return;  // nothing plays it; it is made if asked for
     std::call_once(l.missionStarted, [&l] {
-        l.mission = std::thread([&l] { Prepare(l.bank.get().bank, kIngameMusic); });
+        l.mission = std::thread([&l] {
+            if (l.plays.get()) Prepare(l.bank.get().bank, kIngameMusic);
+        });
     });
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -215,5 +216,31 @@ TEST(SoundBank, OnDemandClipsReadTheirSamplesWhenAsked) {
         EXPECT_FALSE(clip->ready()) << c.name;
         EXPECT_EQ(clip->pcm(), whole.Get(c.name)->pcm()) << c.name;
     }
+    std::filesystem::remove_all(dir);
+}
+
+// The process's bank reads its samples ahead on the worker only for an output that plays them;
+// otherwise they stay on disk until asked for. Each case runs in a fresh process (one bank each).
+TEST(SoundBank, SamplesAreReadAheadOnlyForAnOutputThatPlaysThem) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ww-sound-ahead-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    ::setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+    LoadOrBuildSoundBank(SoundCacheFile());  // the cache the process's bank reads
+    auto readAhead = [](bool plays) {
+        SoundOutputOpened(plays);
+        const engine::SoundBank& bank = Bank();
+        auto allReady = [&] {
+            for (const ClipInfo& c : Catalogue())
+                if (c.name != std::string(kIngameMusic) && !bank.Get(c.name)->ready()) return false;
+            return true;
+        };
+        for (int i = 0; i < (plays ? 500 : 30) && !allReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool noneReady = std::none_of(Catalogue().begin(), Catalogue().end(),
+                                            [&](const ClipInfo& c) { return bank.Get(c.name)->ready(); });
+        std::_Exit(plays ? (allReady() ? 0 : 1) : (noneReady ? 0 : 2));
+    };
+    EXPECT_EXIT(readAhead(true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(readAhead(false), ::testing::ExitedWithCode(0), "");
     std::filesystem::remove_all(dir);
 }
