@@ -138,6 +138,7 @@ void Engine::Register(std::unique_ptr<GameObject> obj, GameObject* parent, bool 
         parent->transform.children_.push_back(&raw->transform);
     }
     raw->activeInHierarchy_ = raw->activeSelf_ && (!parent || parent->activeInHierarchy_);
+    ++objectsVersion_;
 }
 
 GameObject* Engine::CreateObject(const std::string& name, GameObject* parent) {
@@ -152,6 +153,7 @@ GameObject* Engine::CreateTemplate(const std::string& name, GameObject* parent) 
     GameObject* raw = obj.get();
     Register(std::move(obj), parent, true);
     raw->activeInHierarchy_ = false;
+    ++objectsVersion_;
     return raw;
 }
 
@@ -225,6 +227,7 @@ void Engine::OnAttached(Component* c) {
 }
 
 void Engine::OnActivated(GameObject& obj) {
+    ++objectsVersion_;
     startsMayBeReady_ = true;
     if (building_) return;
     for (size_t i = 0; i < obj.components_.size(); ++i) {
@@ -242,6 +245,7 @@ void Engine::OnActivated(GameObject& obj) {
 }
 
 void Engine::OnDeactivated(GameObject& obj) {
+    ++objectsVersion_;
     for (size_t i = 0; i < obj.components_.size(); ++i) {
         Component* c = obj.components_[i].get();
         StopRoutines(c);
@@ -326,6 +330,7 @@ void Engine::DestroyNow(GameObject* obj) {
         c->life_->alive = false;
     }
     obj->life_->alive = false;
+    ++objectsVersion_;
     if (obj->transform.parent_) std::erase(obj->transform.parent_->children_, &obj->transform);
     obj->transform.parent_ = nullptr;
     auto isOwned = [obj](Component* c) { return c->owner_ == obj; };
@@ -363,18 +368,36 @@ void Engine::FlushDestroys() {
         std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed(); });
 }
 
-GameObject* Engine::FindWithTag(std::string_view tag) const {
-    for (auto& o : objects_)
-        if (o->tag == tag && o->activeInHierarchy_ && !o->template_ && !o->destroyed()) return o.get();
-    return nullptr;
+size_t Engine::NewTypeSlot() {
+    static size_t next = 0;
+    return next++;
 }
 
-std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
-    std::vector<GameObject*> out;
-    for (auto& o : objects_)
-        if (o->tag == tag && o->activeInHierarchy_ && !o->template_ && !o->destroyed()) out.push_back(o.get());
-    return out;
+const std::vector<GameObject*>& Engine::Tagged(std::string_view tag) const {
+    TagSlot* slot = nullptr;
+    for (TagSlot& s : tagCache_)
+        if (s.tag == tag) slot = &s;
+    if (!slot) {
+        if (tagCache_.size() >= 16) tagCache_.clear();  // a few tags are asked for; keep it small
+        slot = &tagCache_.emplace_back();
+        slot->tag = tag;
+    }
+    if (slot->tags != Tag::changes() || slot->objects != objectsVersion_) {
+        slot->items.clear();
+        for (auto& o : objects_)
+            if (o->tag == tag && o->activeInHierarchy_ && !o->template_ && !o->destroyed()) slot->items.push_back(o.get());
+        slot->tags = Tag::changes();
+        slot->objects = objectsVersion_;
+    }
+    return slot->items;
 }
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+    const std::vector<GameObject*>& found = Tagged(tag);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const { return Tagged(tag); }
 
 GameObject* Engine::Find(std::string_view name) const {
     for (auto& o : objects_)

@@ -165,9 +165,17 @@ private:
         uint64_t version = ~0ull;
         std::vector<Component*> items;
     };
+    static size_t NewTypeSlot();
+    template <class T>
+    static size_t TypeSlotOf() {
+        static const size_t slot = NewTypeSlot();
+        return slot;
+    }
     template <class T>
     const std::vector<Component*>& OfType() const {
-        TypeSlot& slot = typeCache_[std::type_index(typeid(T))];
+        const size_t i = TypeSlotOf<T>();
+        if (i >= typeCache_.size()) typeCache_.resize(i + 1);
+        TypeSlot& slot = typeCache_[i];
         if (slot.version != listVersion_) {
             slot.items.clear();
             for (const auto* list : {&live_, &pending_})
@@ -214,7 +222,17 @@ private:
     bool startsMayBeReady_ = false;    // something was added, woken, enabled or activated since the last look
     uint64_t listVersion_ = 0;         // bumped whenever live_ or pending_ change
     bool componentsDestroyed_ = false; // Destroy(Component*) since the last flush
-    mutable std::unordered_map<std::type_index, TypeSlot> typeCache_;
+    mutable std::vector<TypeSlot> typeCache_;  // by TypeSlotOf<T>()
+    // The live objects with one tag, in creation order, kept until a tag is assigned or an object
+    // is registered, destroyed, activated or deactivated: the minimap and the autopilot ask every frame.
+    struct TagSlot {
+        std::string tag;
+        uint64_t tags = ~0ull, objects = ~0ull;
+        std::vector<GameObject*> items;
+    };
+    const std::vector<GameObject*>& Tagged(std::string_view tag) const;
+    uint64_t objectsVersion_ = 0;  // bumped whenever the set of findable objects may change
+    mutable std::vector<TagSlot> tagCache_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Invocation> invokes_;

@@ -2,6 +2,7 @@
 // Objects, their transforms and the components that carry the game's behaviour.
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,6 +58,33 @@ private:
 };
 
 enum class Space { Self, World };
+
+// An object's tag. Every assignment is counted, so lookups by tag may keep their answer until
+// some tag changes.
+class Tag {
+public:
+    Tag() = default;
+    explicit Tag(std::string_view s) : s_(s) {}
+    Tag(const Tag&) = delete;
+    Tag& operator=(std::string_view s) {
+        s_.assign(s);
+        ++changes_;
+        return *this;
+    }
+    Tag& operator=(const Tag& o) { return *this = std::string_view(o.s_); }
+    const std::string& str() const { return s_; }
+    operator const std::string&() const { return s_; }
+    operator std::string_view() const { return s_; }
+    friend bool operator==(const Tag& a, std::string_view b) { return a.s_ == b; }
+    friend bool operator==(const Tag& a, const Tag& b) { return a.s_ == b.s_; }
+    friend std::ostream& operator<<(std::ostream& os, const Tag& t) { return os << t.s_; }
+    // Assignments to any tag so far.
+    static uint64_t changes() { return changes_; }
+
+private:
+    static inline uint64_t changes_ = 0;
+    std::string s_;
+};
 
 class Transform {
 public:
@@ -244,7 +272,7 @@ public:
     GameObject& operator=(const GameObject&) = delete;
 
     std::string name;
-    std::string tag = "Untagged";
+    Tag tag{"Untagged"};
     int layer = 0;
     Transform transform;
 

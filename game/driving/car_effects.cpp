@@ -143,7 +143,7 @@ void CarEffects::WheelOnGround(VehicleControl& car, int wheel, const WheelHit& h
 
     // The surface under the wheel, by its tag; the last matching entry wins.
     bool grounded = false;
-    const std::string* tag = hit.collider ? &hit.collider->gameObject().tag : nullptr;
+    const std::string* tag = hit.collider ? &hit.collider->gameObject().tag.str() : nullptr;
     if (tag) {
         for (const HitGround& g : car.carSetting.hitGround) {
             if (g.tag != *tag) continue;

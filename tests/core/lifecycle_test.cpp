@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
@@ -196,4 +198,44 @@ TEST(Scenes, LoadAtFrameEndKeepsPersistentObjects) {
     e.Frame();
     EXPECT_EQ(e.loadedSceneNames(), (std::vector<std::string>{"A", "B", "B"}));
     EXPECT_EQ(builds, 1);
+}
+
+// Lookups by tag are kept between frames; they must give what a scan of every object gives
+// after each kind of change.
+TEST(Lookups, TagLookupsFollowEveryChange) {
+    Engine e;
+    auto scan = [&](std::string_view tag) {
+        std::vector<GameObject*> out;
+        for (GameObject* o : e.AllObjects())
+            if (o->tag == tag && o->activeInHierarchy()) out.push_back(o);
+        return out;
+    };
+    GameObject* holder = CreateObject("Holder");
+    GameObject* a = CreateObject("A", holder);
+    GameObject* b = CreateObject("B");
+    GameObject* tpl = e.CreateTemplate("Template");
+    tpl->tag = "Car";
+    a->tag = "Car";
+    GameObject* copy = nullptr;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"start", [] {}},
+        {"re-tagged to match", [&] { b->tag = "Car"; }},
+        {"tag copied from another", [&] { b->tag = a->tag; }},
+        {"re-tagged away", [&] { a->tag = "Truck"; }},
+        {"created", [&] { CreateObject("C")->tag = "Car"; }},
+        {"parent deactivated", [&] { a->tag = "Car", holder->SetActive(false); }},
+        {"parent activated", [&] { holder->SetActive(true); }},
+        {"copied from the template", [&] { copy = Instantiate(*tpl); }},
+        {"destroyed", [&] { Destroy(b), e.Frame(); }},
+        {"copy deactivated", [&] { copy->SetActive(false); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        SCOPED_TRACE(what);
+        for (std::string_view tag : {"Car", "Truck", "Untagged"}) {
+            EXPECT_EQ(e.FindGameObjectsWithTag(tag), scan(tag)) << tag;
+            GameObject* first = scan(tag).empty() ? nullptr : scan(tag).front();
+            EXPECT_EQ(e.FindWithTag(tag), first) << tag;
+        }
+    }
 }
