@@ -1,6 +1,7 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -66,18 +67,54 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     owner_->RefreshActive(parent_ ? parent_->owner_->activeInHierarchy_ : true);
 }
 
-Mat4 Transform::LocalMatrix() const {
+namespace {
+uint64_t g_transformStamp = 0;  // the last change stamp handed out
+}
+
+Mat4 Transform::ComputeLocal() const {
     Mat4 m = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation);
     return glm::scale(m, localScale);
 }
 
-Mat4 Transform::LocalToWorldMatrix() const {
-    Mat4 m = LocalMatrix();
-    for (const Transform* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
-    return m;
+uint64_t Transform::Fresh() const {
+    const Key now{localPosition, localRotation, localScale};
+    if (stamp_ == 0 || parent_ != seenParent_ || std::memcmp(&now, &seen_, sizeof now) != 0) {
+        seen_ = now;
+        seenParent_ = parent_;
+        local_ = ComputeLocal();
+        stamp_ = ++g_transformStamp;
+    }
+    return stamp_;
 }
 
-Mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+uint64_t Transform::ChainStamp() const {
+    uint64_t newest = 0;
+    for (const Transform* t = this; t; t = t->parent_) newest = std::max(newest, t->Fresh());
+    return newest;
+}
+
+Mat4 Transform::LocalMatrix() const {
+    Fresh();
+    return local_;
+}
+
+Mat4 Transform::LocalToWorldMatrix() const {
+    if (ChainStamp() > worldAt_) {
+        Mat4 m = local_;
+        for (const Transform* p = parent_; p; p = p->parent_) m = p->local_ * m;
+        world_ = m;
+        worldAt_ = g_transformStamp;
+    }
+    return world_;
+}
+
+Mat4 Transform::WorldToLocalMatrix() const {
+    if (ChainStamp() > inverseAt_) {
+        inverse_ = glm::inverse(LocalToWorldMatrix());
+        inverseAt_ = g_transformStamp;
+    }
+    return inverse_;
+}
 
 Vec3 Transform::position() const {
     if (!parent_) return localPosition;
@@ -89,9 +126,14 @@ void Transform::SetPosition(const Vec3& p) {
 }
 
 Quat Transform::rotation() const {
-    Quat q = localRotation;
-    for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation * q;
-    return q;
+    if (!parent_) return localRotation;
+    if (ChainStamp() > rotationAt_) {
+        Quat q = localRotation;
+        for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation * q;
+        rotation_ = q;
+        rotationAt_ = g_transformStamp;
+    }
+    return rotation_;
 }
 
 void Transform::SetRotation(const Quat& q) {
@@ -99,9 +141,14 @@ void Transform::SetRotation(const Quat& q) {
 }
 
 Vec3 Transform::lossyScale() const {
-    Vec3 s = localScale;
-    for (const Transform* t = parent_; t; t = t->parent_) s *= t->localScale;
-    return s;
+    if (!parent_) return localScale;
+    if (ChainStamp() > scaleAt_) {
+        Vec3 s = localScale;
+        for (const Transform* t = parent_; t; t = t->parent_) s *= t->localScale;
+        scale_ = s;
+        scaleAt_ = g_transformStamp;
+    }
+    return scale_;
 }
 
 Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(LocalToWorldMatrix() * Vec4(p, 1.0f)); }

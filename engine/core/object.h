@@ -105,6 +105,10 @@ public:
     // Bumped by every SetParent anywhere: servers that cache who owns what re-resolve on a change.
     static uint64_t hierarchyVersion() { return hierarchyVersion_; }
 
+    // Stays the same while this transform and every one above it keep their parents and the exact
+    // bits of their local values; grows when any of them changes.
+    uint64_t chainStamp() const { return ChainStamp(); }
+
     Mat4 LocalMatrix() const;
     Mat4 LocalToWorldMatrix() const;
     Mat4 WorldToLocalMatrix() const;
@@ -136,10 +140,35 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    // The local values as last seen, compared bit for bit: a world value worked out earlier is
+    // reused only while every transform up the chain is exactly as it was (same parent too), so it
+    // is the same number the full computation gives.
+    struct Key {
+        Vec3 p;
+        Quat r;
+        Vec3 s;
+    };
+    static_assert(sizeof(Key) == 10 * sizeof(float), "Key is compared as bytes");
+    // This transform's change stamp, taken anew when its local values or parent differ from last time.
+    uint64_t Fresh() const;
+    // The newest change stamp from here to the root.
+    uint64_t ChainStamp() const;
+    Mat4 ComputeLocal() const;
+
     static inline uint64_t hierarchyVersion_ = 0;
     GameObject* owner_ = nullptr;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+
+    mutable Key seen_{};
+    mutable const Transform* seenParent_ = nullptr;
+    mutable uint64_t stamp_ = 0;  // 0: never looked at
+    mutable Mat4 local_{1.0f};
+    // Each world value with the stamp it was worked out at (0: not yet).
+    mutable uint64_t worldAt_ = 0, inverseAt_ = 0, rotationAt_ = 0, scaleAt_ = 0;
+    mutable Mat4 world_{1.0f}, inverse_{1.0f};
+    mutable Quat rotation_{1, 0, 0, 0};
+    mutable Vec3 scale_{1, 1, 1};
 };
 
 class Component {

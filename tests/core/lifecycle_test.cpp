@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "engine/core/engine.h"
@@ -198,6 +199,71 @@ TEST(Scenes, LoadAtFrameEndKeepsPersistentObjects) {
     e.Frame();
     EXPECT_EQ(e.loadedSceneNames(), (std::vector<std::string>{"A", "B", "B"}));
     EXPECT_EQ(builds, 1);
+}
+
+namespace {
+// The world values worked out from scratch, the way a transform defines them.
+Mat4 LocalOf(const Transform& t) {
+    return glm::scale(glm::translate(Mat4(1.0f), t.localPosition) * glm::mat4_cast(t.localRotation), t.localScale);
+}
+Mat4 WorldOf(const Transform& t) {
+    Mat4 m = LocalOf(t);
+    for (const Transform* p = t.parent(); p; p = p->parent()) m = LocalOf(*p) * m;
+    return m;
+}
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+// World values are reused between queries; after any edit up the chain they must be exactly what
+// a computation from scratch gives, including edits that are undone before the next query.
+TEST(Transforms, WorldValuesFollowEveryEditUpTheChain) {
+    Engine e;
+    GameObject* grand = CreateObject("Grand");
+    GameObject* parent = CreateObject("Parent", grand);
+    GameObject* other = CreateObject("Other");
+    GameObject* child = CreateObject("Child", parent);
+    child->transform.localPosition = {1, 2, 3};
+    other->transform.localPosition = {-4, 0, 9};
+    Transform& c = child->transform;
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"none", [] {}},
+        {"grandparent moved", [&] { grand->transform.localPosition.x += 2.5f; }},
+        {"parent turned", [&] { parent->transform.localRotation = AngleAxis(33, {0, 1, 0}); }},
+        {"grandparent scaled", [&] { grand->transform.localScale = {2, 1, 0.5f}; }},
+        {"child moved", [&] { c.localPosition.z = -7; }},
+        {"sign of a zero", [&] { parent->transform.localPosition.y = -0.0f; }},
+        {"edited and undone", [&] {
+             grand->transform.localPosition.z = 100;
+             (void)c.position();
+             grand->transform.localPosition.z = 0;
+         }},
+        {"seen first by the parent", [&] {
+             grand->transform.localRotation = AngleAxis(12, {0, 0, 1});
+             (void)parent->transform.LocalToWorldMatrix();
+         }},
+        {"reparented", [&] { c.SetParent(&other->transform, false); }},
+        {"other turned", [&] { other->transform.localRotation = AngleAxis(-71, {1, 0, 1}); }},
+        {"back under parent", [&] { c.SetParent(&parent->transform, false); }},
+        {"via SetPosition", [&] { c.SetPosition({5, 6, 7}); }},
+    };
+    for (const auto& [what, edit] : edits) {
+        edit();
+        for (int twice = 0; twice < 2; ++twice) {
+            SCOPED_TRACE(what);
+            Quat q = c.localRotation;
+            Vec3 s = c.localScale;
+            for (const Transform* p = c.parent(); p; p = p->parent()) q = p->localRotation * q, s *= p->localScale;
+            EXPECT_TRUE(SameBits(c.LocalToWorldMatrix(), WorldOf(c)));
+            EXPECT_TRUE(SameBits(c.WorldToLocalMatrix(), glm::inverse(WorldOf(c))));
+            EXPECT_TRUE(SameBits(c.position(), Vec3(WorldOf(*c.parent()) * Vec4(c.localPosition, 1.0f))));
+            EXPECT_TRUE(SameBits(c.rotation(), q));
+            EXPECT_TRUE(SameBits(c.lossyScale(), s));
+            EXPECT_TRUE(SameBits(c.parent()->LocalToWorldMatrix(), WorldOf(*c.parent())));
+        }
+    }
 }
 
 // Lookups by tag are kept between frames; they must give what a scan of every object gives
