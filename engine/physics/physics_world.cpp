@@ -134,6 +134,7 @@ void PhysicsWorld::Impl::Detach(ColliderRec& cr) {
     BodyRec* o = cr.owner;
     cr.owner = nullptr;
     cr.child = -1;
+    cr.stamp = 0;
     if (!o) return;
     if (o->kind == BodyRec::Body) {
         std::erase(o->colliders, &cr);
@@ -182,6 +183,7 @@ void PhysicsWorld::Impl::Place(ColliderRec& cr, Rigidbody* rb) {
     }
     o->obj->setCollisionFlags(flags);
     cr.chain.Take(&cr.c->transform(), nullptr);
+    cr.stamp = rb ? 0 : cr.c->transform().chainStamp();
     AddToWorld(*o, group, mask);
 }
 
@@ -316,19 +318,22 @@ void PhysicsWorld::Impl::SyncIn(float dt) {
     for (auto& up : colliders) {
         ColliderRec& cr = *up;
         Collider& c = *cr.c;
+        const bool still = cr.stamp != 0 && c.transform().chainStamp() == cr.stamp;
         if (!(c.Shape() == cr.shape) || c.center != cr.center || c.isTrigger != cr.trigger ||
-            c.friction != cr.friction || c.bounciness != cr.bounciness || AbsScale(c.transform()) != cr.scale) {
+            c.friction != cr.friction || c.bounciness != cr.bounciness ||
+            (!still && AbsScale(c.transform()) != cr.scale)) {
             cr.replace = true;
             dirty = true;
             continue;
         }
-        if (!cr.owner || !cr.chain.Changed()) continue;
+        if (still || !cr.owner || !cr.chain.Changed()) continue;
         if (cr.owner->kind == BodyRec::Body) {
             cr.owner->rebuild = true;
         } else if (!cr.rb) {
             cr.owner->obj->setWorldTransform(ColliderPose(c));
             world.updateSingleAabb(cr.owner->obj.get());
             cr.chain.Take(&c.transform(), nullptr);
+            cr.stamp = c.transform().chainStamp();
         }
     }
     for (auto& o : objects)

@@ -65,6 +65,9 @@ struct ColliderRec {
     std::unique_ptr<btCollisionShape> bt;
     std::unique_ptr<btTriangleMesh> mesh;
     Chain chain;  // static colliders: to the root; compound children: up to the body's object
+    // A collider on its own (no body): its transform's chainStamp() when the chain was taken, 0
+    // otherwise. The same stamp means nothing up the chain changed, so its pose and scale did not.
+    uint64_t stamp = 0;
     bool replace = true;
 };
 

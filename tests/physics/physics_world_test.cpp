@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
 
@@ -326,6 +328,53 @@ TEST(PhysicsWorld, QuietStepsSkipRegistrationAndReparentingIsNoticed) {
     crate->GetComponent<Rigidbody>()->AddForce({0, 0, 2000}, ForceMode::Impulse);
     Frames(e, 10);
     EXPECT_GT(loose->transform.position().z, -7.0f);
+}
+
+// A collider with no body follows every edit up its chain at the next step, also after a long
+// run of quiet steps and when an edit is undone; rays find it where its transform now puts it.
+TEST(PhysicsWorld, StaticCollidersFollowEveryEditUpTheirChain) {
+    Engine e;
+    auto& w = *e.AddService(std::make_unique<PhysicsWorld>());
+    GameObject* grand = CreateObject("Grand");
+    GameObject* parent = CreateObject("Parent", grand);
+    GameObject* post = Box("Post", {2, 0, 0}, {1, 1, 1}, false, parent);
+    GameObject* gate = Box("Gate", {-2, 0, 0}, {1, 1, 1}, true, parent);
+    GameObject* elsewhere = CreateObject("Elsewhere");
+    elsewhere->transform.localPosition = {0, 0, 20};
+    // Straight down onto the collider's centre: it is hit on its top face.
+    auto top = [&](GameObject* o) {
+        RaycastHit hit;
+        const Vec3 at = o->transform.position();
+        const bool found = w.Raycast(at + Vec3(0, 10, 0), {0, -1, 0}, 20, hit, kAllLayers, QueryTriggers::Collide);
+        return found && hit.collider->gameObject().name == o->name ? hit.point.y - at.y : -1.0f;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"none", [] {}},
+        {"grandparent moved", [&] { grand->transform.localPosition = {7, 1, -3}; }},
+        {"parent turned", [&] { parent->transform.localRotation = AngleAxis(90, {0, 1, 0}); }},
+        {"grandparent scaled", [&] { grand->transform.localScale = {1, 3, 1}; }},
+        {"collider moved", [&] { post->transform.localPosition.x = 4; }},
+        {"moved and moved back", [&] {
+             grand->transform.localPosition.x += 5;
+             e.Frame();
+             e.Frame();
+             grand->transform.localPosition.x -= 5;
+         }},
+        {"reparented", [&] { parent->transform.SetParent(&elsewhere->transform, false); }},
+        {"new parent moved", [&] { elsewhere->transform.localPosition.x = -9; }},
+    };
+    float height = 0.5f;
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        edit();
+        if (grand->transform.localScale.y == 3 && parent->transform.parent() == &grand->transform) height = 1.5f;
+        if (parent->transform.parent() == &elsewhere->transform) height = 0.5f;
+        Frames(e, 3);
+        EXPECT_NEAR(top(post), height, 1e-3f);
+        EXPECT_NEAR(top(gate), height, 1e-3f);
+        Frames(e, 30);  // quiet steps change nothing
+        EXPECT_NEAR(top(post), height, 1e-3f);
+    }
 }
 
 // The world is installed with the other services at start-up; bodies and colliders in an engine
