@@ -295,7 +295,7 @@ void Engine::Destroy(Component* c) {
     if (c->awoken_) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
     StopRoutines(c);
     CancelInvokes(c);
-    c->life_->alive = false;
+    c->Die();
     componentsDestroyed_ = true;
     // The storage itself goes at the end of the frame, when no loop walks the lists.
     (void)owner;
@@ -327,7 +327,7 @@ void Engine::DestroyNow(GameObject* obj) {
             Guard(*c, "OnDisable", [&] { c->OnDisable(); });
         }
         if (c->awoken_) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
-        c->life_->alive = false;
+        c->Die();
     }
     obj->life_->alive = false;
     ++objectsVersion_;

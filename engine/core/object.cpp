@@ -180,7 +180,7 @@ void Transform::LookAt(const Vec3& target, const Vec3& up) {
 
 // ---- Component ----
 
-Component::~Component() { life_->alive = false; }
+Component::~Component() { Die(); }
 
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
@@ -222,7 +222,7 @@ GameObject::GameObject(std::string n) : name(std::move(n)), life_(std::make_shar
 
 GameObject::~GameObject() {
     life_->alive = false;
-    for (auto& c : components_) c->life_->alive = false;
+    for (auto& c : components_) c->Die();
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {

@@ -207,7 +207,7 @@ public:
     void SetEnabled(bool on);
     bool isActiveAndEnabled() const;
     const LifeHandle& Life() const { return life_; }
-    bool destroyed() const { return !life_->alive; }
+    bool destroyed() const { return !alive_; }
     // ClassIndex(), looked up once.
     int classIndex() const {
         if (classIndex_ < 0) classIndex_ = ClassIndex();
@@ -235,8 +235,10 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enabledState_ = false;  // OnEnable called without a matching OnDisable
+    bool alive_ = true;          // life_->alive, kept beside the flags the frame loop reads
     mutable int classIndex_ = -1;
     LifeHandle life_;
+    void Die() { alive_ = life_->alive = false; }
 };
 
 namespace detail {
@@ -388,7 +390,7 @@ private:
 
 inline Transform& Component::transform() const { return owner_->transform; }
 inline bool Component::isActiveAndEnabled() const {
-    return enabled_ && owner_ && owner_->activeInHierarchy_ && life_->alive;
+    return enabled_ && owner_ && owner_->activeInHierarchy_ && alive_;
 }
 template <class T> T* Component::GetComponent() const { return owner_->GetComponent<T>(); }
 template <class T> T* Component::GetComponentInChildren(bool inc) const { return owner_->GetComponentInChildren<T>(inc); }
