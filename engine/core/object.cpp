@@ -69,7 +69,24 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
 namespace {
 uint64_t g_transformStamp = 0;  // the last change stamp handed out
+int g_quietDepth = 0;           // Transform::Quiet scopes alive
+uint64_t g_quietEpoch = 0;      // bumped as the outermost one opens
+
+// `value` as worked out at stamp `at`, worked out again when the chain has a newer stamp.
+template <class T, class F>
+const T& Kept(uint64_t chain, uint64_t& at, T& value, F&& compute) {
+    if (chain > at) {
+        value = compute();
+        at = g_transformStamp;
+    }
+    return value;
 }
+}  // namespace
+
+Transform::Quiet::Quiet() {
+    if (g_quietDepth++ == 0) ++g_quietEpoch;
+}
+Transform::Quiet::~Quiet() { --g_quietDepth; }
 
 Mat4 Transform::ComputeLocal() const {
     Mat4 m = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation);
@@ -88,6 +105,13 @@ uint64_t Transform::Fresh() const {
 }
 
 uint64_t Transform::ChainStamp() const {
+    if (g_quietDepth > 0) {
+        if (quietAt_ != g_quietEpoch) {
+            quietStamp_ = parent_ ? std::max(Fresh(), parent_->ChainStamp()) : Fresh();
+            quietAt_ = g_quietEpoch;
+        }
+        return quietStamp_;
+    }
     uint64_t newest = 0;
     for (const Transform* t = this; t; t = t->parent_) newest = std::max(newest, t->Fresh());
     return newest;
@@ -99,21 +123,15 @@ Mat4 Transform::LocalMatrix() const {
 }
 
 Mat4 Transform::LocalToWorldMatrix() const {
-    if (ChainStamp() > worldAt_) {
+    return Kept(ChainStamp(), worldAt_, world_, [&] {
         Mat4 m = local_;
         for (const Transform* p = parent_; p; p = p->parent_) m = p->local_ * m;
-        world_ = m;
-        worldAt_ = g_transformStamp;
-    }
-    return world_;
+        return m;
+    });
 }
 
 Mat4 Transform::WorldToLocalMatrix() const {
-    if (ChainStamp() > inverseAt_) {
-        inverse_ = glm::inverse(LocalToWorldMatrix());
-        inverseAt_ = g_transformStamp;
-    }
-    return inverse_;
+    return Kept(ChainStamp(), inverseAt_, inverse_, [&] { return glm::inverse(LocalToWorldMatrix()); });
 }
 
 Vec3 Transform::position() const {
@@ -127,13 +145,11 @@ void Transform::SetPosition(const Vec3& p) {
 
 Quat Transform::rotation() const {
     if (!parent_) return localRotation;
-    if (ChainStamp() > rotationAt_) {
+    return Kept(ChainStamp(), rotationAt_, rotation_, [&] {
         Quat q = localRotation;
         for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation * q;
-        rotation_ = q;
-        rotationAt_ = g_transformStamp;
-    }
-    return rotation_;
+        return q;
+    });
 }
 
 void Transform::SetRotation(const Quat& q) {
@@ -142,13 +158,11 @@ void Transform::SetRotation(const Quat& q) {
 
 Vec3 Transform::lossyScale() const {
     if (!parent_) return localScale;
-    if (ChainStamp() > scaleAt_) {
+    return Kept(ChainStamp(), scaleAt_, scale_, [&] {
         Vec3 s = localScale;
         for (const Transform* t = parent_; t; t = t->parent_) s *= t->localScale;
-        scale_ = s;
-        scaleAt_ = g_transformStamp;
-    }
-    return scale_;
+        return s;
+    });
 }
 
 Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(LocalToWorldMatrix() * Vec4(p, 1.0f)); }

@@ -108,6 +108,15 @@ public:
     // Stays the same while this transform and every one above it keep their parents and the exact
     // bits of their local values; grows when any of them changes.
     uint64_t chainStamp() const { return ChainStamp(); }
+    // While one lives, its owner promises that no transform is edited, so each chain stamp is
+    // worked out once however many asks share a chain (the physics step looking at every collider).
+    class Quiet {
+    public:
+        Quiet();
+        ~Quiet();
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+    };
 
     Mat4 LocalMatrix() const;
     Mat4 LocalToWorldMatrix() const;
@@ -163,6 +172,7 @@ private:
     mutable Key seen_{};
     mutable const Transform* seenParent_ = nullptr;
     mutable uint64_t stamp_ = 0;  // 0: never looked at
+    mutable uint64_t quietAt_ = 0, quietStamp_ = 0;  // ChainStamp() in the Quiet scope of that epoch
     mutable Mat4 local_{1.0f};
     // Each world value with the stamp it was worked out at (0: not yet).
     mutable uint64_t worldAt_ = 0, inverseAt_ = 0, rotationAt_ = 0, scaleAt_ = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -315,6 +316,8 @@ void PhysicsWorld::Impl::Flush() {
 }
 
 void PhysicsWorld::Impl::SyncIn(float dt) {
+    // Nothing below edits a transform until Flush; colliders sharing parents share their look.
+    std::optional<Transform::Quiet> quiet(std::in_place);
     for (auto& up : colliders) {
         ColliderRec& cr = *up;
         Collider& c = *cr.c;
@@ -336,6 +339,7 @@ void PhysicsWorld::Impl::SyncIn(float dt) {
             cr.stamp = c.transform().chainStamp();
         }
     }
+    quiet.reset();
     for (auto& o : objects)
         if (o->kind == BodyRec::Body && o->rb->com_ != o->com) o->rebuild = true;
     dirty = dirty || std::any_of(objects.begin(), objects.end(), [](auto& o) { return o->rebuild; });
