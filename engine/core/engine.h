@@ -116,11 +116,22 @@ public:
         services_.push_back(std::move(s));
         return raw;
     }
+    // The first installed service that is a T; looked for again only after a service is added.
     template <class T>
     T* FindService() const {
-        for (auto& s : services_)
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
-        return nullptr;
+        const size_t i = TypeSlotOf<T>();
+        if (i >= serviceCache_.size()) serviceCache_.resize(i + 1);
+        ServiceSlot& slot = serviceCache_[i];
+        if (slot.seen != services_.size()) {
+            slot.found = nullptr;
+            for (auto& s : services_)
+                if (auto* t = dynamic_cast<T*>(s.get())) {
+                    slot.found = t;
+                    break;
+                }
+            slot.seen = services_.size();
+        }
+        return static_cast<T*>(slot.found);
     }
 
     // Scheduling used by Component.
@@ -223,6 +234,11 @@ private:
     uint64_t listVersion_ = 0;         // bumped whenever live_ or pending_ change
     bool componentsDestroyed_ = false; // Destroy(Component*) since the last flush
     mutable std::vector<TypeSlot> typeCache_;  // by TypeSlotOf<T>()
+    struct ServiceSlot {
+        size_t seen = ~size_t(0);  // services_.size() when looked for
+        void* found = nullptr;     // the T*
+    };
+    mutable std::vector<ServiceSlot> serviceCache_;  // by TypeSlotOf<T>()
     // The live objects with one tag, in creation order, kept until a tag is assigned or an object
     // is registered, destroyed, activated or deactivated: the minimap and the autopilot ask every frame.
     struct TagSlot {

@@ -305,3 +305,20 @@ TEST(Lookups, TagLookupsFollowEveryChange) {
         }
     }
 }
+
+namespace {
+struct Service1 : EngineService {};
+struct Service2 : Service1 {};
+}  // namespace
+
+// Service lookups are kept: one installed after a miss is found, and the first installed match
+// stays the answer.
+TEST(Lookups, ServicesFoundAfterTheyAreAddedFirstMatchWins) {
+    Engine e;
+    EXPECT_EQ(e.FindService<Service1>(), nullptr);
+    Service2* second = e.AddService(std::make_unique<Service2>());
+    EXPECT_EQ(e.FindService<Service1>(), second);
+    EXPECT_EQ(e.FindService<Service2>(), second);
+    e.AddService(std::make_unique<Service1>());
+    EXPECT_EQ(e.FindService<Service1>(), second);
+}
