@@ -165,14 +165,14 @@ private:
     Mat4 ComputeLocal() const;
 
     static inline uint64_t hierarchyVersion_ = 0;
-    GameObject* owner_ = nullptr;
+    // What every look at the chain reads comes first, next to the local values.
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
-
-    mutable Key seen_{};
     mutable const Transform* seenParent_ = nullptr;
     mutable uint64_t stamp_ = 0;  // 0: never looked at
     mutable uint64_t quietAt_ = 0, quietStamp_ = 0;  // ChainStamp() in the Quiet scope of that epoch
+    mutable Key seen_{};
+    GameObject* owner_ = nullptr;
+    std::vector<Transform*> children_;
     mutable Mat4 local_{1.0f};
     // Each world value with the stamp it was worked out at (0: not yet).
     mutable uint64_t worldAt_ = 0, inverseAt_ = 0, rotationAt_ = 0, scaleAt_ = 0;

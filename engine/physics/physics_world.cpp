@@ -318,8 +318,16 @@ void PhysicsWorld::Impl::Flush() {
 void PhysicsWorld::Impl::SyncIn(float dt) {
     // Nothing below edits a transform until Flush; colliders sharing parents share their look.
     std::optional<Transform::Quiet> quiet(std::in_place);
-    for (auto& up : colliders) {
-        ColliderRec& cr = *up;
+    for (size_t i = 0, n = colliders.size(); i < n; ++i) {
+        // Records, components and transforms lie all over the heap: ask for the next ones early.
+        if (i + 8 < n) __builtin_prefetch(colliders[i + 8].get());
+        if (i + 4 < n) __builtin_prefetch(colliders[i + 4]->c);
+        if (i + 2 < n) {
+            const char* t = reinterpret_cast<const char*>(&colliders[i + 2]->c->transform());
+            __builtin_prefetch(t);
+            __builtin_prefetch(t + 64);
+        }
+        ColliderRec& cr = *colliders[i];
         Collider& c = *cr.c;
         const bool still = cr.stamp != 0 && c.transform().chainStamp() == cr.stamp;
         if (!(c.Shape() == cr.shape) || c.center != cr.center || c.isTrigger != cr.trigger ||
