@@ -58,11 +58,14 @@ void Fire(Button& b, const char* what, const Event<>& ev) {
     Engine::Current().Guard(b, what, [&] { ev.Invoke(); });
 }
 
+// Asked of every object under a pointer each frame: the type first, as most components are neither.
 bool IsRaycastTarget(const GameObject& obj) {
     for (auto& c : obj.components()) {
-        if (c->destroyed() || !c->enabled()) continue;
-        if (auto* g = As<Graphic>(c.get()); g && g->raycastTarget) return true;
-        if (As<Button>(c.get())) return true;
+        if (auto* g = As<Graphic>(c.get())) {
+            if (g->raycastTarget && !c->destroyed() && c->enabled()) return true;
+        } else if (As<Button>(c.get()) && !c->destroyed() && c->enabled()) {
+            return true;
+        }
     }
     return false;
 }
@@ -73,6 +76,12 @@ Button* NearestButton(GameObject* obj) {
         for (Button* b : t->gameObject().GetComponents<Button>())
             if (b->enabled()) return b;
     return nullptr;
+}
+
+// The button a pointer on `top` presses: a non-interactable button there swallows the pointer.
+Button* PressedThrough(GameObject* top) {
+    Button* b = NearestButton(top);
+    return b && b->IsInteractable() ? b : nullptr;
 }
 }  // namespace
 
@@ -96,7 +105,13 @@ bool UIEventSystem::Click(GameObject& obj) {
     return b && Click(*b);
 }
 
-GameObject* UIEventSystem::TopTarget(Vec2 screenPos) const { return TopTargets({screenPos})[0]; }
+GameObject* UIEventSystem::TopTarget(Vec2 screenPos) const {
+    // One point, every frame for each pointer: the walk of TopTargets without its lists.
+    auto canvases = Canvas::InDrawOrder();
+    for (auto c = canvases.rbegin(); c != canvases.rend(); ++c)
+        if (GameObject* hit = (*c)->TopmostAt(screenPos, IsRaycastTarget)) return hit;
+    return nullptr;
+}
 
 std::vector<GameObject*> UIEventSystem::TopTargets(const std::vector<Vec2>& screenPositions) const {
     std::vector<GameObject*> out(screenPositions.size(), nullptr);
@@ -137,16 +152,12 @@ std::vector<GameObject*> UIEventSystem::RaycastAll(Vec2 screenPos) const {
     return out;
 }
 
-Button* UIEventSystem::ButtonAt(Vec2 screenPos) const { return ButtonsAt({screenPos})[0]; }
+Button* UIEventSystem::ButtonAt(Vec2 screenPos) const { return PressedThrough(TopTarget(screenPos)); }
 
 std::vector<Button*> UIEventSystem::ButtonsAt(const std::vector<Vec2>& screenPositions) const {
     std::vector<Button*> out;
     out.reserve(screenPositions.size());
-    for (GameObject* top : TopTargets(screenPositions)) {
-        // The topmost target takes the pointer; a non-interactable button there swallows it.
-        Button* b = NearestButton(top);
-        out.push_back(b && b->IsInteractable() ? b : nullptr);
-    }
+    for (GameObject* top : TopTargets(screenPositions)) out.push_back(PressedThrough(top));
     return out;
 }
 

@@ -176,10 +176,8 @@ Frame CanvasFrame(const Canvas* root) {
     return AreaFrame(c, root, c.area());
 }
 
-// A child's frame from its parent's.
-Frame ChildFrame(const Frame& parentFrame, const GameObject& obj) {
-    // Every object of every canvas comes through here for each hit test: one lookup, no copy.
-    const RectTransform* rt = obj.GetComponent<RectTransform>();
+// A child's frame from its parent's; `rt` is the child's RectTransform (or null).
+Frame ChildFrame(const Frame& parentFrame, const GameObject& obj, const RectTransform* rt) {
     Frame whole;
     const Frame* parent = &parentFrame;
     if (rt && rt->ignoreSafeArea) {
@@ -210,7 +208,7 @@ Frame ChildFrame(const Frame& parentFrame, const GameObject& obj) {
 Frame FrameOf(const GameObject& obj) {
     const Canvas* root = nullptr;
     if (IsRootCanvas(obj, root) || !obj.transform.parent()) return CanvasFrame(root);
-    return ChildFrame(FrameOf(obj.transform.parent()->gameObject()), obj);
+    return ChildFrame(FrameOf(obj.transform.parent()->gameObject()), obj, obj.GetComponent<RectTransform>());
 }
 
 float ScaleOf(const Frame& f) { return (f.canvas ? *f.canvas : DefaultCanvas()).scaleFactor(); }
@@ -244,9 +242,10 @@ bool FrameContains(const Frame& f, Vec2 screenPos) {
 }
 
 struct HitWalkState {
-    const std::vector<Vec2>& points;
+    const Vec2* points;
+    size_t count;
     bool (*isTarget)(const GameObject&);
-    std::vector<GameObject*>& hits;
+    GameObject** hits;
     std::vector<Canvas::LayoutMemo>& memo;
     size_t next = 0;
 };
@@ -272,8 +271,7 @@ bool SameBits(const Rect& a, const Rect& b) { return std::memcmp(&a, &b, sizeof(
 
 // ChildFrame, or the last walk's answer when the parent's frame and the object's own inputs are
 // the same bits (ChildFrame depends on nothing else, except for objects that ignore the safe area).
-Frame MemoChildFrame(const Frame& parent, const GameObject& child, Canvas::LayoutMemo& m) {
-    const RectTransform* rt = child.GetComponent<RectTransform>();
+Frame MemoChildFrame(const Frame& parent, const GameObject& child, const RectTransform* rt, Canvas::LayoutMemo& m) {
     const auto in = LayoutInputs(child.transform, rt);
     if (m.filled && !(rt && rt->ignoreSafeArea) && m.hasRect == bool(rt) && m.inputs == in &&
         SameBits(m.parentToCanvas, parent.toCanvas) && SameBits(m.parentRect, parent.rect)) {
@@ -283,7 +281,7 @@ Frame MemoChildFrame(const Frame& parent, const GameObject& child, Canvas::Layou
         f.rect = m.rect;
         return f;
     }
-    Frame f = ChildFrame(parent, child);
+    Frame f = ChildFrame(parent, child, rt);
     m.parentToCanvas = parent.toCanvas;
     m.parentRect = parent.rect;
     m.inputs = in;
@@ -295,9 +293,10 @@ Frame MemoChildFrame(const Frame& parent, const GameObject& child, Canvas::Layou
 }
 
 // Depth first in drawing order, each frame from its parent's: the last hit is the topmost.
-void HitWalk(const GameObject& obj, const Frame& f, bool target, HitWalkState& w) {
-    if (target && obj.GetComponent<RectTransform>())
-        for (size_t i = 0; i < w.points.size(); ++i)
+// `rt` is the object's RectTransform (or null): only objects with one can be hit.
+void HitWalk(const GameObject& obj, const RectTransform* rt, const Frame& f, bool target, HitWalkState& w) {
+    if (target && rt)
+        for (size_t i = 0; i < w.count; ++i)
             if (FrameContains(f, w.points[i])) w.hits[i] = const_cast<GameObject*>(&obj);
     for (Transform* ch : obj.transform.children()) {
         const GameObject& child = ch->gameObject();
@@ -305,8 +304,9 @@ void HitWalk(const GameObject& obj, const Frame& f, bool target, HitWalkState& w
         const bool childTarget = w.isTarget(child);
         if (!childTarget && ch->children().empty()) continue;  // nothing there can be hit
         if (w.next == w.memo.size()) w.memo.emplace_back();
-        const Frame cf = MemoChildFrame(f, child, w.memo[w.next++]);
-        HitWalk(child, cf, childTarget, w);
+        const RectTransform* childRect = child.GetComponent<RectTransform>();
+        const Frame cf = MemoChildFrame(f, child, childRect, w.memo[w.next++]);
+        HitWalk(child, childRect, cf, childTarget, w);
     }
 }
 
@@ -355,17 +355,21 @@ std::vector<Canvas*> Canvas::InDrawOrder() {
 }
 
 GameObject* Canvas::TopmostAt(Vec2 screenPos, bool (*isTarget)(const GameObject&)) const {
-    std::vector<GameObject*> hits{nullptr};
-    TopmostAt({screenPos}, isTarget, hits);
-    return hits[0];
+    GameObject* hit = nullptr;
+    TopmostAt(&screenPos, 1, isTarget, &hit);
+    return hit;
 }
 
 void Canvas::TopmostAt(const std::vector<Vec2>& points, bool (*isTarget)(const GameObject&),
                        std::vector<GameObject*>& hits) const {
     hits.resize(points.size(), nullptr);
+    TopmostAt(points.data(), points.size(), isTarget, hits.data());
+}
+
+void Canvas::TopmostAt(const Vec2* points, size_t count, bool (*isTarget)(const GameObject&), GameObject** hits) const {
     if (!gameObject().activeInHierarchy() || gameObject().destroyed()) return;
-    HitWalkState w{points, isTarget, hits, memo_};
-    HitWalk(gameObject(), CanvasFrame(this), isTarget(gameObject()), w);
+    HitWalkState w{points, count, isTarget, hits, memo_};
+    HitWalk(gameObject(), GetComponent<RectTransform>(), CanvasFrame(this), isTarget(gameObject()), w);
     memo_.resize(w.next);  // what the walk did not reach is forgotten
 }
 

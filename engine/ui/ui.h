@@ -152,6 +152,8 @@ public:
     };
 
 private:
+    void TopmostAt(const Vec2* points, size_t count, bool (*isTarget)(const GameObject&), GameObject** hits) const;
+
     mutable std::vector<LayoutMemo> memo_;  // in walk order
 };
 
