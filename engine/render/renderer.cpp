@@ -206,6 +206,7 @@ std::unique_ptr<Renderer> Renderer::Create(std::shared_ptr<Window> window, std::
     r->options_ = options;
     r->impl_ = std::make_unique<Impl>();
     if (!r->impl_->Init(error, options)) return nullptr;
+    r->refreshMs_ = r->window_->refreshIntervalMs();
     return r;
 }
 
@@ -251,7 +252,8 @@ void Renderer::OnRender() {
 
     Camera* cam = Camera::main();
     counters_.cameraActive = cam != nullptr;
-    const float scale = Clamp(options_.renderScale, 0.5f, 1.0f);
+    const bool automatic = options_.renderScale == RendererOptions::kAutoScale;
+    const float scale = automatic ? autoScale_.scale() : Clamp(options_.renderScale, 0.5f, 1.0f);
     // One warm-up draw a frame, made before the frame clears; not in the first frame, which
     // should reach the screen as soon as it can.
     if (impl_->warming && impl_->frame > 0 && options_.present) {
@@ -291,6 +293,8 @@ void Renderer::OnRender() {
     auto end = Clock::now();
     auto ms = [](auto d) { return std::chrono::duration<float, std::milli>(d).count(); };
     times_.Add(float(cpuUsed * 1000.0), ms(cpuEnd - frameStart_), ms(end - lastPresent_));
+    // Frames paced by the display's refresh are not late: the budget is at least one refresh.
+    if (automatic && cam) autoScale_.Add(ms(end - lastPresent_), std::max(options_.frameBudgetMs, refreshMs_));
     {  // LOCAL TRACE (not for commit)
         static FILE* tf = std::getenv("WW_TRACE") ? std::fopen(std::getenv("WW_TRACE"), "w") : nullptr;
         static double lastProc = 0;

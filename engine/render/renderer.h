@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/render/auto_scale.h"
 #include "engine/render/window.h"
 
 namespace engine {
@@ -22,8 +23,11 @@ struct RendererOptions {
     bool direct = true;      // while presenting, draw straight into the window (no picture copied over)
     // Share of the window's pixels the 3D view is drawn at, 0.5 to 1; the picture is stretched
     // to the window and the interface drawn over it at full size. Below 1 saves most of a frame
-    // on software OpenGL and weak GPUs.
+    // on software OpenGL and weak GPUs. 0 (kAutoScale): chosen frame by frame, lowered only while
+    // frames take longer than frameBudgetMs.
+    static constexpr float kAutoScale = 0.0f;
     float renderScale = 1.0f;
+    float frameBudgetMs = 1000.0f / 90.0f;
 };
 
 // Milliseconds per frame, each span from the start of the frame (input) until the picture is
@@ -102,6 +106,8 @@ private:
     RendererOptions options_;
     std::unique_ptr<Impl> impl_;
     FrameTimes times_;
+    AutoScale autoScale_;
+    float refreshMs_ = 0;  // the window's refresh interval while vsync paces frames
     RenderCounters counters_;
     std::chrono::steady_clock::time_point frameStart_{}, lastPresent_{};
     double frameStartCpu_ = 0;  // thread processor time, seconds

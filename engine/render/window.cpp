@@ -95,6 +95,12 @@ bool Window::SetVsync(bool on) {
     return true;
 }
 
+float Window::refreshIntervalMs() const {
+    SDL_DisplayMode mode{};
+    if (SDL_GL_GetSwapInterval() == 0 || SDL_GetWindowDisplayMode(window_, &mode) != 0 || mode.refresh_rate <= 0) return 0;
+    return 1000.0f / float(mode.refresh_rate);
+}
+
 void Window::PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

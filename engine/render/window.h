@@ -47,6 +47,8 @@ public:
     // Brings the window to the front (restored if minimized); the window manager may refuse focus.
     void Raise();
     bool SetVsync(bool on);
+    // Milliseconds between the display's refreshes while swaps wait for them; 0 without vsync.
+    float refreshIntervalMs() const;
     const std::string& glRenderer() const { return glRenderer_; }
 
     // Drains the SDL event queue: close asks the running engine to quit, a resize updates the

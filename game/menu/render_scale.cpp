@@ -18,8 +18,8 @@ int StepOf(float scale) {
 }  // namespace
 
 float Stored() {
-    const float v = engine::Prefs::GetFloat(PrefKeys::RenderScale, 1.0f);
-    return StepOf(v) >= 0 ? v : 1.0f;
+    const float v = engine::Prefs::GetFloat(PrefKeys::RenderScale, kAuto);
+    return StepOf(v) >= 0 ? v : kAuto;
 }
 
 void Store(float scale) { engine::Prefs::SetFloat(PrefKeys::RenderScale, scale); }
@@ -29,7 +29,9 @@ float Next(float scale) {
     return kSteps[(i + 1) % int(std::size(kSteps))];
 }
 
-std::string Label(float scale) { return std::to_string(int(std::lround(scale * 100.0f))) + "%"; }
+std::string Label(float scale) {
+    return scale == kAuto ? "Auto" : std::to_string(int(std::lround(scale * 100.0f))) + "%";
+}
 
 void Apply(engine::Engine& eng, float scale) {
     if (auto* renderer = eng.FindService<engine::Renderer>()) renderer->options().renderScale = scale;

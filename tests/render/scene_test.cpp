@@ -133,3 +133,28 @@ TEST(FrameTimes, PercentilesByNearestRank) {
     EXPECT_EQ(FrameTimes::Percentile({7}, 99), 7.0f);
     EXPECT_EQ(FrameTimes::Percentile({3, 1, 2}, 0), 1.0f);
 }
+
+TEST(AutoScale, LowersTheSceneOnlyWhileFramesMissTheBudgetAndRaisesItAgain) {
+    constexpr float kBudget = 11.0f;
+    struct Case {
+        const char* what;
+        float frameMs;
+        int frames;
+        float expected;
+    };
+    // Each case goes on from the one before it.
+    const Case cases[] = {
+        {"frames within budget keep full size", 10.0f, 200, 1.0f},
+        {"one slow frame among them changes nothing", 120.0f, 1, 1.0f},
+        {"under half a second of slow frames is not judged yet", 30.0f, 10, 1.0f},
+        {"sustained slow frames step to where the budget is met, not below half", 30.0f, 200, 0.5f},
+        {"frames with room bring it back up a step each half second", 5.0f, 600, 0.75f},
+        {"and no higher than full size", 5.0f, 2000, 1.0f},
+        {"frames just over the budget take a small step", 12.5f, 56, 0.9f},
+    };
+    engine::AutoScale a;
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.frames; ++i) a.Add(c.frameMs, kBudget);
+        EXPECT_NEAR(a.scale(), c.expected, 1e-4f) << c.what;
+    }
+}
