@@ -20,11 +20,11 @@ using layouts::Layout;
 
 constexpr float kPixelsPerMetre = 2.0f;
 
-std::shared_ptr<Texture> YardPicture(Vec2 worldMin, Vec2 worldMax) {
-    const int w = int((worldMax.x - worldMin.x) * kPixelsPerMetre), h = int((worldMax.y - worldMin.y) * kPixelsPerMetre);
-    auto tex = Texture::Create(w, h, {0.2f, 0.36f, 0.16f, 0.9f});
+void PaintYard(Texture& tex, Vec2 worldMin) {
+    const int w = tex.width, h = tex.height;
+    tex.pixels = Texture::Create(w, h, {0.2f, 0.36f, 0.16f, 0.9f})->pixels;
     auto put = [&](int px, int py, Color c) {
-        uint8_t* p = &tex->pixels[(size_t(h - 1 - py) * size_t(w) + size_t(px)) * 4];
+        uint8_t* p = &tex.pixels[(size_t(h - 1 - py) * size_t(w) + size_t(px)) * 4];
         p[0] = uint8_t(c.r * 255), p[1] = uint8_t(c.g * 255), p[2] = uint8_t(c.b * 255), p[3] = uint8_t(c.a * 255);
     };
     for (int py = 0; py < h; ++py)
@@ -47,8 +47,12 @@ std::shared_ptr<Texture> YardPicture(Vec2 worldMin, Vec2 worldMax) {
             for (int dx = -5; dx <= 5; ++dx)
                 if (cx + dx >= 0 && cx + dx < w && cy + dy >= 0 && cy + dy < h) put(cx + dx, cy + dy, {1, 0.8f, 0.1f, 1});
     }
-    ++tex->version;
-    return tex;
+}
+
+// Painted when first drawn: a headless run never pays for it.
+std::shared_ptr<Texture> YardPicture(Vec2 worldMin, Vec2 worldMax) {
+    const int w = int((worldMax.x - worldMin.x) * kPixelsPerMetre), h = int((worldMax.y - worldMin.y) * kPixelsPerMetre);
+    return Texture::Later(w, h, [=](Texture& tex) { PaintYard(tex, worldMin); });
 }
 
 // A small white marker picture, tinted by its element's colour: an upward arrowhead, or a round dot.
