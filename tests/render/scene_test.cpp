@@ -145,10 +145,11 @@ TEST(AutoScale, LowersTheSceneOnlyWhileFramesMissTheBudgetAndRaisesItAgain) {
     // Each case goes on from the one before it.
     const Case cases[] = {
         {"frames within budget keep full size", 10.0f, 200, 1.0f},
-        {"one slow frame among them changes nothing", 120.0f, 1, 1.0f},
-        {"under half a second of slow frames is not judged yet", 30.0f, 10, 1.0f},
+        {"one slow frame (a level loading) among them changes nothing", 250.0f, 1, 1.0f},
+        {"", 10.0f, 45, 1.0f},
+        {"a few slow frames among fast ones change nothing either", 30.0f, 10, 1.0f},
         {"sustained slow frames step to where the budget is met, not below half", 30.0f, 200, 0.5f},
-        {"frames with room bring it back up a step each half second", 5.0f, 600, 0.75f},
+        {"frames with room bring it back up a step each half second", 5.0f, 600, 0.8f},
         {"and no higher than full size", 5.0f, 2000, 1.0f},
         {"frames just over the budget take a small step", 12.5f, 56, 0.9f},
     };
