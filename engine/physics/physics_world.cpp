@@ -60,11 +60,13 @@ BodyRec* PhysicsWorld::Impl::NewObject(BodyRec::Kind kind) {
     b->kind = kind;
     b->id = nextId++;
     b->rebuild = kind == BodyRec::Body;  // a static or trigger object is built once, in Place
+    if (kind != BodyRec::Static) movers.push_back(b);
     return b;
 }
 
 void PhysicsWorld::Impl::DeleteObject(BodyRec* b) {
     RemoveFromWorld(*b);
+    std::erase(movers, b);
     std::erase_if(objects, [b](auto& o) { return o.get() == b; });
 }
 
@@ -348,13 +350,13 @@ void PhysicsWorld::Impl::SyncIn(float dt) {
         }
     }
     quiet.reset();
-    for (auto& o : objects)
+    for (BodyRec* o : movers)
         if (o->kind == BodyRec::Body && o->rb->com_ != o->com) o->rebuild = true;
-    dirty = dirty || std::any_of(objects.begin(), objects.end(), [](auto& o) { return o->rebuild; });
+    dirty = dirty || std::any_of(movers.begin(), movers.end(), [](BodyRec* o) { return o->rebuild; });
     Flush();
 
-    for (auto& up : objects) {
-        BodyRec& b = *up;
+    for (BodyRec* mover : movers) {
+        BodyRec& b = *mover;
         if (b.kind == BodyRec::Trigger && b.rb) {
             b.obj->setWorldTransform(ColliderPose(*b.colliders[0]->c));
             continue;
@@ -402,8 +404,8 @@ void PhysicsWorld::Impl::SyncIn(float dt) {
 }
 
 void PhysicsWorld::Impl::SyncOut() {
-    for (auto& up : objects) {
-        BodyRec& b = *up;
+    for (BodyRec* mover : movers) {
+        BodyRec& b = *mover;
         if (b.kind != BodyRec::Body) continue;
         Rigidbody& rb = *b.rb;
         bool moved = rb.movePosition_ || rb.moveRotation_;

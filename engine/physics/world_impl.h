@@ -168,6 +168,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<ColliderRec>> colliders;
     std::vector<WheelCollider*> wheels;
     std::vector<std::unique_ptr<BodyRec>> objects;  // creation order
+    std::vector<BodyRec*> movers;  // the Body and Trigger ones in creation order: what a step walks
     uint64_t nextId = 1;
     bool dirty = false;
     uint64_t hierarchySeen = 0;  // Transform::hierarchyVersion() at the last flush
