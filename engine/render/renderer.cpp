@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -295,18 +293,6 @@ void Renderer::OnRender() {
     times_.Add(float(cpuUsed * 1000.0), ms(cpuEnd - frameStart_), ms(end - lastPresent_));
     // Frames paced by the display's refresh are not late: the budget is at least one refresh.
     if (automatic && cam) autoScale_.Add(ms(end - lastPresent_), std::max(options_.frameBudgetMs, refreshMs_));
-    {  // LOCAL TRACE (not for commit)
-        static FILE* tf = std::getenv("WW_TRACE") ? std::fopen(std::getenv("WW_TRACE"), "w") : nullptr;
-        static double lastProc = 0;
-        if (tf) {
-            timespec ts{};
-            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-            double proc = double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-            std::fprintf(tf, "%d %.3f %.3f %.3f %.3f %d %d\n", impl_->frame, std::chrono::duration<double>(end.time_since_epoch()).count(),
-                         ms(end - lastPresent_), cpuUsed * 1000.0, (proc - lastProc) * 1000.0, counters_.drawCalls, counters_.cameraActive ? 1 : 0);
-            lastProc = proc;
-        }
-    }
     lastPresent_ = end;
     frameStart_ = end;
     frameStartCpu_ = ThreadCpuSeconds();
