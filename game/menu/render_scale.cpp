@@ -18,8 +18,8 @@ int StepOf(float scale) {
 }  // namespace
 
 float Stored() {
-    const float v = engine::Prefs::GetFloat(PrefKeys::RenderScale, kAuto);
-    return StepOf(v) >= 0 ? v : kAuto;
+    const float v = engine::Prefs::GetFloat(PrefKeys::RenderScale, 1.0f);
+    return StepOf(v) >= 0 ? v : 1.0f;
 }
 
 void Store(float scale) { engine::Prefs::SetFloat(PrefKeys::RenderScale, scale); }

@@ -186,10 +186,10 @@ TEST_F(MenuScene, FreeCashSettingsPolicyAndQuit) {
     ASSERT_TRUE(Click("ButtonsBox"));
     EXPECT_EQ(Prefs::GetInt(PrefKeys::Sound), 1);
     EXPECT_EQ(Constants::GetVehicleControl(), "buttons");
-    // Picture detail steps from Auto down and wraps back to Auto; the button shows the kept step.
+    // Picture detail steps down to Auto and wraps back to full size; the button shows the kept step.
     auto* detail = Obj("RenderScaleButton")->GetComponentInChildren<engine::Text>(true);
-    EXPECT_EQ(detail->text, "Auto");
-    for (const char* step : {"100%", "85%", "70%", "50%", "Auto", "100%", "85%"}) {
+    EXPECT_EQ(detail->text, "100%");
+    for (const char* step : {"85%", "70%", "50%", "Auto", "100%", "85%"}) {
         ASSERT_TRUE(Click("RenderScaleButton"));
         EXPECT_EQ(detail->text, step);
     }

@@ -114,13 +114,13 @@ TEST_F(OptionsTest, WithoutASoundControllerSettingsAreStillStored) {
     EXPECT_EQ(Constants::GetVehicleControl(), "buttons");
 }
 
-TEST_F(OptionsTest, AnOddStoredDetailReadsAsAuto) {
-    EXPECT_FLOAT_EQ(RenderScale::Stored(), RenderScale::kAuto);  // never chosen
+TEST_F(OptionsTest, AnOddStoredDetailReadsAsFullSize) {
+    EXPECT_FLOAT_EQ(RenderScale::Stored(), 1.0f);  // never chosen
     struct Case {
         float stored;
         float read;
     } cases[] = {{0.7f, 0.7f}, {0.5f, 0.5f}, {1.0f, 1.0f}, {0.0f, RenderScale::kAuto},
-                 {0.3f, RenderScale::kAuto}, {2.0f, RenderScale::kAuto}, {-1.0f, RenderScale::kAuto}};
+                 {0.3f, 1.0f}, {2.0f, 1.0f}, {-1.0f, 1.0f}};
     for (const auto& c : cases) {
         Prefs::SetFloat(PrefKeys::RenderScale, c.stored);
         EXPECT_FLOAT_EQ(RenderScale::Stored(), c.read) << c.stored;
