@@ -193,10 +193,7 @@ struct Autopilot::Driver {
         control = car ? car->GetComponent<VehicleControl>() : nullptr;
         body = car ? car->GetComponent<Rigidbody>() : nullptr;
         if (auto* svc = FindService<InputService>()) input = svc->scripted();
-        const int mode = UIControllerState::SelectedMissionMode, lvl = UIControllerState::SelectedLevel;
-        const auto& all = content::levels::AllLevels();
-        size_t idx = size_t((mode - 1) * 10 + (lvl - 1));
-        level = idx < all.size() ? &all[idx] : nullptr;
+        level = content::levels::FindLevel(UIControllerState::SelectedMissionMode, UIControllerState::SelectedLevel);
         leg = -1;
         // The car's own geometry: how far apart the axles are and how tight it can turn.
         if (VehicleControl* vc = control.get(); vc && car) {

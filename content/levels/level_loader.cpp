@@ -165,9 +165,21 @@ LevelData LoadLevel(int mode, int level) {
 }
 
 namespace {
+constexpr int kLevelCount = 30;  // three modes of ten
+
+// Each level is read the first time it is asked for; the slots never move, so what was handed out
+// stays valid until the cache is cleared.
+struct LevelCache {
+    std::vector<LevelData> levels;
+    std::vector<bool> read;
+    void Fill(size_t i) {
+        if (levels.empty()) levels.resize(kLevelCount), read.assign(kLevelCount, false);
+        if (!read[i]) levels[i] = LoadLevel(int(i) / 10 + 1, int(i) % 10 + 1), read[i] = true;
+    }
+};
 std::mutex g_cacheMutex;
-std::vector<LevelData>& Cache() {
-    static std::vector<LevelData> c;
+LevelCache& Cache() {
+    static LevelCache c;
     return c;
 }
 }  // namespace
@@ -175,15 +187,22 @@ std::vector<LevelData>& Cache() {
 const std::vector<LevelData>& AllLevels() {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     auto& c = Cache();
-    if (c.empty())
-        for (int m = 1; m <= 3; ++m)
-            for (int l = 1; l <= 10; ++l) c.push_back(LoadLevel(m, l));
-    return c;
+    for (size_t i = 0; i < kLevelCount; ++i) c.Fill(i);
+    return c.levels;
+}
+
+const LevelData* FindLevel(int mode, int level) {
+    if (mode < 1 || mode > 3 || level < 1 || level > 10) return nullptr;
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    auto& c = Cache();
+    const size_t i = size_t((mode - 1) * 10 + (level - 1));
+    c.Fill(i);
+    return &c.levels[i];
 }
 
 void ClearLevelCache() {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    Cache().clear();
+    Cache() = LevelCache{};
 }
 
 std::string ToJson(const LevelData& lv) {

@@ -34,8 +34,11 @@ std::optional<LevelData> ParseLevel(std::string_view text, const std::string& fi
 // Reads one level from its file, falling back to the generated layout (logged) when it cannot.
 LevelData LoadLevel(int mode, int level);
 
-// All 30 levels, mode 1 level 1 first; read once per process and kept.
+// All 30 levels, mode 1 level 1 first; each read once per process and kept.
 const std::vector<LevelData>& AllLevels();
+// One level (mode 1-3, level 1-10, else null), read alone when first asked for and kept: a mission
+// needs only its own file.
+const LevelData* FindLevel(int mode, int level);
 void ClearLevelCache();
 
 // The document for a level, in the layout above.

@@ -196,10 +196,9 @@ private:
 
 void LevelContent::Awake() {
     if (!parts) return;
-    const auto& all = lv::AllLevels();
-    const size_t index = size_t((mode - 1) * 10 + (level - 1));
-    if (index >= all.size()) return;
-    const lv::LevelData& data = all[index];
+    const lv::LevelData* found = lv::FindLevel(mode, level);
+    if (!found) return;
+    const lv::LevelData& data = *found;
     Level* l = GetComponent<Level>();
     if (!l) return;
     l->TotalNoTask = data.tasks;

@@ -129,3 +129,29 @@ TEST(LevelFiles, MissingOrBrokenFileFallsBackToTheBuiltInLayout) {
     EXPECT_EQ(missing.tasks, 1);
     for (const LevelData* lv : {&broken, &counted, &missing}) EXPECT_TRUE(CheckLayout(*lv).empty());
 }
+
+TEST(LevelFiles, OneLevelIsReadAloneAndKeptForTheWholeList) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / "ww_levels_one";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(SourceLevels() + "/mode2_level03.json", dir / "mode2_level03.json");
+    SetLevelDirectory(dir.string());
+    ClearLevelCache();
+    engine::log::Capture cap;
+
+    const LevelData* one = FindLevel(2, 3);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->source, "mode2_level03.json");
+    EXPECT_EQ(cap.Count("level file"), 0) << "only the asked-for file is read";
+    for (auto [mode, level] : {std::pair{0, 1}, {4, 1}, {1, 0}, {1, 11}}) EXPECT_EQ(FindLevel(mode, level), nullptr);
+
+    const std::vector<LevelData>& all = AllLevels();
+    EXPECT_EQ(&all[12], one) << "the list holds the level already read";
+    EXPECT_EQ(cap.Count("cannot be read"), 29);
+    EXPECT_EQ(FindLevel(3, 10), &all[29]);
+
+    ClearLevelCache();
+    SetLevelDirectory("");
+    fs::remove_all(dir);
+}
