@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/net/curl_library.h"
+#include "engine/net/host_lookup.h"
 
 namespace engine {
 
@@ -92,6 +94,7 @@ struct WebService::Worker {
     bool unusable = false;              // the library could not be opened: every job fails; under mu
     std::thread thread;
     std::mutex mu;
+    std::condition_variable wake;       // a job or stop, before the library is open
     std::deque<Job> submitted;          // guarded by mu
     std::vector<Finished> finished;     // guarded by mu
     std::atomic<bool> stop{false};
@@ -100,7 +103,7 @@ struct WebService::Worker {
     // The library is opened on the worker too: the main thread never waits for it to load.
     explicit Worker(std::string library) {
         thread = std::thread([this, library = std::move(library)] {
-            if (Open(library.c_str())) Run();
+            if (AwaitJobNeedingLibrary() && Open(library.c_str())) Run();
         });
     }
     ~Worker() {
@@ -108,6 +111,7 @@ struct WebService::Worker {
         {
             std::lock_guard lock(mu);
             if (multi) curl->multi_wakeup(multi);
+            wake.notify_all();
         }
         thread.join();
         for (auto& t : active) Release(*t);
@@ -116,6 +120,31 @@ struct WebService::Worker {
     }
 
     static WebResult Unusable() { return WebResult{false, 0, {}, "the web client library could not be loaded"}; }
+
+    // Until a job needs the library, jobs whose host does not resolve fail here in the library's own
+    // words. False when stopping.
+    bool AwaitJobNeedingLibrary() {
+        std::unique_lock lock(mu);
+        for (;;) {
+            wake.wait(lock, [&] { return stop || !submitted.empty(); });
+            if (stop) return false;
+            Job job = std::move(submitted.front());
+            submitted.pop_front();
+            lock.unlock();
+            std::string host;
+            HostLookup found = LookUpHost(job.url, job.limits.timeLimitSeconds, stop, &host);
+            lock.lock();
+            WebResult failed{false, 0, {}, {}};
+            switch (found) {
+                case HostLookup::Resolves:
+                case HostLookup::NotChecked: submitted.push_front(std::move(job)); return true;
+                case HostLookup::Stopped: return false;
+                case HostLookup::Fails: failed.error = "Could not resolve host: " + host; break;
+                case HostLookup::TimedOut: failed.error = "no answer within " + SecondsText(job.limits.timeLimitSeconds); break;
+            }
+            finished.push_back({job.id, job.state, job.method, job.url, std::move(failed)});
+        }
+    }
 
     bool Open(const char* library) {
         const CurlLibrary* lib = OpenCurl(library);
@@ -139,7 +168,10 @@ struct WebService::Worker {
             return;
         }
         submitted.push_back(std::move(job));
-        if (multi) curl->multi_wakeup(multi);  // before that, the worker's first pass takes the job
+        if (multi)
+            curl->multi_wakeup(multi);  // before that, the worker's first pass takes the job
+        else
+            wake.notify_one();
     }
 
     std::vector<Finished> TakeFinished() {

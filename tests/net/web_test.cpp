@@ -227,3 +227,34 @@ TEST(Web, AnUnusableClientLibraryFailsRequestsLikeANetworkError) {
     }
     EXPECT_TRUE(server.Requests().empty());
 }
+
+// A host the resolver does not know fails in the client library's words before the library is
+// opened (the missing library would say so otherwise); hosts the library resolves its own way, or
+// reaches through a proxy, are left to it.
+TEST(Web, AnUnknownHostFailsBeforeTheClientLibraryIsOpened) {
+    struct Case {
+        const char* url;
+        const char* proxy;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"http://nothing.invalid/ok", nullptr, "Could not resolve host: nothing.invalid"},
+        {"https://user:pw@NoThing.invalid:8443/a?b#c", nullptr, "Could not resolve host: NoThing.invalid"},
+        {"https://nothing.invalid/ok", "http://127.0.0.1:9", "could not be loaded"},
+        {"http://nothing.localhost/ok", nullptr, "could not be loaded"},
+        {"http://[::1]:9/ok", nullptr, "could not be loaded"},
+    };
+    for (const Case& c : cases) {
+        if (c.proxy) ::setenv("https_proxy", c.proxy, 1);
+        log::Capture cap;
+        Engine e;
+        auto* web = e.AddService(std::make_unique<WebService>("libww-no-such-client.so.4"));
+        WebResult r = Fetch(e, *web, c.url);
+        ::unsetenv("https_proxy");
+        EXPECT_FALSE(r.ok) << c.url;
+        EXPECT_EQ(r.status, 0) << c.url;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << c.url << ": " << r.error;
+        EXPECT_TRUE(cap.Contains(c.error)) << c.url;
+        EXPECT_EQ(web->pending(), 0u);
+    }
+}
