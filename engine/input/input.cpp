@@ -43,8 +43,12 @@ void ScriptedInput::CancelTouch(int fingerId) {
     if (auto* f = FindFinger(next_.fingers, fingerId)) f->canceled = true;
 }
 
-void ScriptedInput::SetMouse(Vec2 position) { next_.mousePosition = position; }
+void ScriptedInput::SetMouse(Vec2 position) {
+    next_.mousePresent = true;
+    next_.mousePosition = position;
+}
 void ScriptedInput::SetMouseButton(int button, bool down) {
+    next_.mousePresent = true;
     if (button >= 0 && button < 3) next_.mouseButtons[size_t(button)] = down;
 }
 void ScriptedInput::SetAcceleration(Vec3 g) { next_.acceleration = g; }
@@ -195,6 +199,10 @@ Touch GetTouch(int index) {
     InputService* s = FindService<InputService>();
     if (!s || index < 0 || index >= int(s->touches().size())) return Touch{};
     return s->touches()[size_t(index)];
+}
+bool mousePresent() {
+    InputService* s = FindService<InputService>();
+    return s && s->raw().mousePresent;
 }
 Vec2 mousePosition() {
     InputService* s = FindService<InputService>();

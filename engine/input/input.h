@@ -41,6 +41,7 @@ struct RawInputState {
     };
     std::array<bool, kKeyCount> keys{};
     std::vector<Finger> fingers;  // fingers on the screen
+    bool mousePresent = true;  // false: no mouse at all (the fields below mean nothing)
     Vec2 mousePosition{0, 0};
     std::array<bool, 3> mouseButtons{};  // left, right, middle
     Vec3 acceleration{0, 0, 0};          // in units of gravity; x is the sideways tilt
@@ -54,9 +55,11 @@ public:
     virtual void Poll(RawInputState& state) = 0;
 };
 
-// Set by tests and the autopilot; takes effect at the next frame's poll.
+// Set by tests and the autopilot; takes effect at the next frame's poll. It has no mouse until a
+// script moves or presses one, so a headless run has no pointer to test against the interface.
 class ScriptedInput final : public InputBackend {
 public:
+    ScriptedInput() { next_.mousePresent = false; }
     void Poll(RawInputState& state) override;
     void SetKey(Key k, bool down);
     void SetTouch(int fingerId, Vec2 position);  // puts a finger down or moves it
@@ -135,6 +138,7 @@ bool GetKeyUp(Key k);
 bool anyKeyDown();
 int touchCount();
 Touch GetTouch(int index);  // out of range: a default touch
+bool mousePresent();
 Vec2 mousePosition();
 bool GetMouseButton(int button);
 bool GetMouseButtonDown(int button);

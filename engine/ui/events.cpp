@@ -192,7 +192,8 @@ std::vector<UIEventSystem::Pointer> UIEventSystem::ReadInput() {
     }
     // The mouse stands in for a finger on desktops; while fingers are down it is ignored, so a
     // backend that also reports touches as mouse clicks does not press twice.
-    if (n == 0) out.push_back({kMousePointerId, Input::mousePosition(), Input::GetMouseButton(0)});
+    if (n == 0 && Input::mousePresent())
+        out.push_back({kMousePointerId, Input::mousePosition(), Input::GetMouseButton(0)});
     return out;
 }
 

@@ -577,3 +577,30 @@ TEST(UiInput, TouchesAndMouseFromTheInputService) {
     EXPECT_EQ(c.down, 3);
     EXPECT_EQ(c.click, 2);
 }
+
+// A scripted input has no mouse until a script moves or presses it: a headless run then reports no
+// pointer at all, not one resting at the window's corner.
+TEST(UiInput, ScriptedMouseExistsOnceMovedOrPressed) {
+    const struct Case {
+        const char* what;
+        std::function<void(ScriptedInput&)> script;
+        bool pointer, hovered, pressed;
+    } cases[] = {
+        {"never touched", [](ScriptedInput&) {}, false, false, false},
+        {"moved to the corner", [](ScriptedInput& in) { in.SetMouse({0, 0}); }, true, true, false},
+        {"pressed where it is", [](ScriptedInput& in) { in.SetMouseButton(0, true); }, true, true, true},
+    };
+    Canvas::SetScreenSize(1280, 720);
+    for (const Case& c : cases) {
+        Engine e;
+        ScriptedInput& in = *e.AddService(std::make_unique<InputService>())->scripted();
+        e.AddService(std::make_unique<UIEventSystem>(e));
+        Clicks log;
+        Button* corner = MakeButton("corner", MakeCanvas("Canvas"), {100, 100}, {-600, 320}, log);
+        c.script(in);
+        e.Frame();
+        EXPECT_EQ(UIEventSystem::ReadInput().size(), c.pointer ? 1u : 0u) << c.what;
+        EXPECT_EQ(corner->isHovered(), c.hovered) << c.what;
+        EXPECT_EQ(corner->isPressed(), c.pressed) << c.what;
+    }
+}
