@@ -176,12 +176,32 @@ Frame CanvasFrame(const Canvas* root) {
     return AreaFrame(c, root, c.area());
 }
 
+// The whole window as a frame of the canvas `parentFrame` belongs to (for objects that ignore the
+// safe area).
+Frame WholeFrame(const Frame& parentFrame) {
+    return AreaFrame(parentFrame.canvas ? *parentFrame.canvas : DefaultCanvas(), parentFrame.canvas, WholeScreen());
+}
+
+// Where the anchors put a child's corners in its parent's rectangle, and the child's own rectangle.
+struct Anchored {
+    Vec2 aMin, aMax;
+    Rect rect;
+};
+Anchored AnchoredIn(const Rect& parent, const RectTransform& rt) {
+    Anchored a;
+    a.aMin = parent.min() + rt.anchorMin * parent.size();
+    a.aMax = parent.min() + rt.anchorMax * parent.size();
+    const Vec2 size = (a.aMax - a.aMin) + rt.sizeDelta;
+    a.rect = {-rt.pivot.x * size.x, -rt.pivot.y * size.y, size.x, size.y};
+    return a;
+}
+
 // A child's frame from its parent's; `rt` is the child's RectTransform (or null).
 Frame ChildFrame(const Frame& parentFrame, const GameObject& obj, const RectTransform* rt) {
     Frame whole;
     const Frame* parent = &parentFrame;
     if (rt && rt->ignoreSafeArea) {
-        whole = AreaFrame(parentFrame.canvas ? *parentFrame.canvas : DefaultCanvas(), parentFrame.canvas, WholeScreen());
+        whole = WholeFrame(parentFrame);
         parent = &whole;
     }
     const Frame& pf = *parent;
@@ -189,11 +209,9 @@ Frame ChildFrame(const Frame& parentFrame, const GameObject& obj, const RectTran
     f.canvas = pf.canvas;
     const Transform& t = obj.transform;
     if (rt) {
-        Vec2 aMin = pf.rect.min() + rt->anchorMin * pf.rect.size();
-        Vec2 aMax = pf.rect.min() + rt->anchorMax * pf.rect.size();
-        Vec2 size = (aMax - aMin) + rt->sizeDelta;
-        Vec2 pivotAt = aMin + (aMax - aMin) * rt->pivot + Vec2(t.localPosition);
-        f.rect = {-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y};
+        const Anchored a = AnchoredIn(pf.rect, *rt);
+        Vec2 pivotAt = a.aMin + (a.aMax - a.aMin) * rt->pivot + Vec2(t.localPosition);
+        f.rect = a.rect;
         Mat4 local = glm::translate(Mat4(1.0f), Vec3(pivotAt, 0)) * glm::mat4_cast(t.localRotation) *
                      glm::scale(Mat4(1.0f), t.localScale);
         f.toCanvas = pf.toCanvas * local;
@@ -209,6 +227,24 @@ Frame FrameOf(const GameObject& obj) {
     const Canvas* root = nullptr;
     if (IsRootCanvas(obj, root) || !obj.transform.parent()) return CanvasFrame(root);
     return ChildFrame(FrameOf(obj.transform.parent()->gameObject()), obj, obj.GetComponent<RectTransform>());
+}
+
+// FrameOf's rectangle alone: the same steps without the matrices, which a rectangle never depends on.
+struct Sized {
+    Rect rect;
+    const Canvas* canvas = nullptr;
+};
+Sized SizedOf(const GameObject& obj) {
+    const Canvas* root = nullptr;
+    if (IsRootCanvas(obj, root) || !obj.transform.parent()) return {CanvasFrame(root).rect, root};
+    const Sized parent = SizedOf(obj.transform.parent()->gameObject());
+    const RectTransform* rt = obj.GetComponent<RectTransform>();
+    if (!rt) return parent;
+    Frame pf;
+    pf.rect = parent.rect;
+    pf.canvas = parent.canvas;
+    const Rect from = rt->ignoreSafeArea ? WholeFrame(pf).rect : parent.rect;
+    return {AnchoredIn(from, *rt).rect, parent.canvas};
 }
 
 float ScaleOf(const Frame& f) { return (f.canvas ? *f.canvas : DefaultCanvas()).scaleFactor(); }
@@ -400,11 +436,11 @@ void RectTransform::SetOffsetMax(Vec2 v) {
 }
 void RectTransform::SetSize(Vec2 size) {
     Vec2 parentSize{0, 0};
-    if (const Transform* p = transform().parent()) parentSize = FrameOf(p->gameObject()).rect.size();
+    if (const Transform* p = transform().parent()) parentSize = SizedOf(p->gameObject()).rect.size();
     sizeDelta = size - parentSize * (anchorMax - anchorMin);
 }
 
-Rect RectTransform::rect() const { return FrameOf(gameObject()).rect; }
+Rect RectTransform::rect() const { return SizedOf(gameObject()).rect; }
 std::array<Vec2, 4> RectTransform::GetCanvasCorners() const { return Corners(FrameOf(gameObject())); }
 Rect RectTransform::GetCanvasRect() const { return Bounds(GetCanvasCorners()); }
 

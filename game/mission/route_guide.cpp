@@ -44,9 +44,10 @@ float RouteGuide::Nearest(const Vec3& p, float from) const {
     return bestS;
 }
 
-Vec3 RouteGuide::At(float s, Vec3* direction) const {
-    size_t i = 0;
+Vec3 RouteGuide::At(float s, Vec3* direction, size_t* segment) const {
+    size_t i = segment ? *segment : 0;
     while (i + 2 < way_.size() && cum_[i + 1] < s) ++i;
+    if (segment) *segment = i;
     const Vec3 a = way_[i], b = way_[i + 1];
     const float len = cum_[i + 1] - cum_[i];
     if (direction) *direction = len > 0 ? (b - a) / len : Vec3(0, 0, 1);
@@ -87,6 +88,8 @@ void RouteGuide::LateUpdate() {
     }
     progress_ = std::max(progress_, Nearest(car.position(), progress_ - 15.0f));
     const float end = cum_.back(), reach = lead + spacing * float(marks.size());
+    // Chevrons further along start looking for their stretch where the one before found its own.
+    size_t segment = 0;
     for (size_t k = 0; k < marks.size(); ++k) {
         GameObject* mark = marks[k].get();
         if (!mark) continue;
@@ -96,7 +99,7 @@ void RouteGuide::LateUpdate() {
             continue;
         }
         Vec3 dir;
-        const Vec3 p = At(s, &dir);
+        const Vec3 p = At(s, &dir, spacing >= 0 ? &segment : nullptr);
         mark->transform.SetPosition(p + Vec3(0, lift, 0));
         mark->transform.SetRotation(AngleAxis(std::atan2(dir.x, dir.z) * kRad2Deg, {0, 1, 0}));
         if (auto* r = mark->GetComponent<MeshRenderer>())

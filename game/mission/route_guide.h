@@ -35,7 +35,9 @@ private:
     int CurrentLeg() const;
     void Hide();
     float Nearest(const engine::Vec3& p, float from) const;  // arc length of the nearest point
-    engine::Vec3 At(float s, engine::Vec3* direction) const;
+    // The point at arc length `s`; `segment`, when given, is where to start looking (no further
+    // than the stretch holding `s`) and is left at the stretch found.
+    engine::Vec3 At(float s, engine::Vec3* direction, size_t* segment = nullptr) const;
 
     int leg_ = -1;
     std::vector<engine::Vec3> way_;

@@ -131,6 +131,8 @@ TEST_F(UiTest, ExpandedCanvasKeepsTheReferenceInsideTheSafeArea) {
         ExpectRect(corner->GetScreenRect(), safe.xMax() - 100 * c.scale, safe.yMax() - 50 * c.scale, 100 * c.scale,
                    50 * c.scale);
         ExpectRect(backdrop->GetScreenRect(), 0, 0, float(c.w), float(c.h));
+        const float s = cv->scaleFactor();  // its own rectangle: the whole window in canvas units
+        ExpectRect(backdrop->rect(), -0.5f * float(c.w) / s, -0.5f * float(c.h) / s, float(c.w) / s, float(c.h) / s);
     }
     // A safe area reaching outside the window is kept inside it.
     Canvas::SetScreenSize(1280, 720);
