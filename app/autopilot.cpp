@@ -252,13 +252,14 @@ struct Autopilot::Driver {
         float nearest = 1e9f;
         const float horizon = 10.0f + speed * 2.5f;
         for (GameObject* t : Engine::Current().FindGameObjectsWithTag("TrafficVehicle")) {
-            if (!t->GetComponent<PathMover>()) continue;
+            // Distance first: most traffic is far away, and a car's component list is long.
             Vec3 p = Flat(t->transform.position());
             if (glm::length(p - carPos) > horizon + 8) continue;
+            auto* mover = t->GetComponent<PathMover>();
+            if (!mover) continue;
             for (float lead : {0.0f, 1.2f}) {  // where it is, and where it will be in a moment
                 Vec3 q = p;
                 if (lead > 0) {
-                    auto* mover = t->GetComponent<PathMover>();
                     if (mover->paused()) continue;
                     q = p + Flat(t->transform.forward()) * mover->speed * lead;
                 }
