@@ -252,11 +252,10 @@ struct Autopilot::Driver {
         float nearest = 1e9f;
         const float horizon = 10.0f + speed * 2.5f;
         for (GameObject* t : Engine::Current().FindGameObjectsWithTag("TrafficVehicle")) {
-            // Distance first: most traffic is far away, and a car's component list is long.
-            Vec3 p = Flat(t->transform.position());
-            if (glm::length(p - carPos) > horizon + 8) continue;
             auto* mover = t->GetComponent<PathMover>();
             if (!mover) continue;
+            Vec3 p = Flat(t->transform.position());
+            if (glm::length(p - carPos) > horizon + 8) continue;
             for (float lead : {0.0f, 1.2f}) {  // where it is, and where it will be in a moment
                 Vec3 q = p;
                 if (lead > 0) {
