@@ -88,8 +88,12 @@ void RouteGuide::LateUpdate() {
     }
     progress_ = std::max(progress_, Nearest(car.position(), progress_ - 15.0f));
     const float end = cum_.back(), reach = lead + spacing * float(marks.size());
-    // Chevrons further along start looking for their stretch where the one before found its own.
+    // Chevrons further along start looking for their stretch where the one before found its own;
+    // one on the same stretch under the same parent as the one before takes that one's turn, which
+    // is what setting the same heading again would give.
     size_t segment = 0;
+    const Transform* turned = nullptr;  // the last chevron turned, and its stretch
+    size_t turnedSegment = 0;
     for (size_t k = 0; k < marks.size(); ++k) {
         GameObject* mark = marks[k].get();
         if (!mark) continue;
@@ -99,9 +103,17 @@ void RouteGuide::LateUpdate() {
             continue;
         }
         Vec3 dir;
-        const Vec3 p = At(s, &dir, spacing >= 0 ? &segment : nullptr);
+        size_t at = spacing >= 0 ? segment : 0;
+        const Vec3 p = At(s, &dir, &at);
+        segment = at;
         mark->transform.SetPosition(p + Vec3(0, lift, 0));
-        mark->transform.SetRotation(AngleAxis(std::atan2(dir.x, dir.z) * kRad2Deg, {0, 1, 0}));
+        if (turned && turnedSegment == at && turned->parent() == mark->transform.parent()) {
+            mark->transform.localRotation = turned->localRotation;
+        } else {
+            mark->transform.SetRotation(AngleAxis(std::atan2(dir.x, dir.z) * kRad2Deg, {0, 1, 0}));
+        }
+        turned = &mark->transform;
+        turnedSegment = at;
         if (auto* r = mark->GetComponent<MeshRenderer>())
             if (MaterialPtr m = r->sharedMaterial()) m->color.a = 0.85f * (1.0f - (s - progress_) / reach);
         if (!mark->activeSelf()) mark->SetActive(true);

@@ -1,6 +1,7 @@
 // Finding the way: the chevrons along the route, the minimap's switch, where a revive puts the
 // car and where the customer waits at the delivery.
 #include <cmath>
+#include <set>
 
 #include "content/levels/yard.h"
 #include "engine/physics/physics.h"
@@ -46,6 +47,20 @@ TEST_F(MissionTest, ChevronsLieOnTheWayAheadOfTheCarFadeAndGoWhileParked) {
         lastAlpha = alpha;
     }
     EXPECT_GT(glm::length(Vec3(marks[0]->transform.position().x - at.x, 0, marks[0]->transform.position().z - at.z)), 2.5f);
+    // Each points along its own stretch of the way, on both sides of a corner.
+    const std::vector<Vec3>& way = guide->way();
+    std::set<size_t> stretches;
+    for (GameObject* m : marks) {
+        const Vec3 p = m->transform.position();
+        size_t on = 0;
+        float nearest = 1e9f;
+        for (size_t i = 0; i + 1 < way.size(); ++i)
+            if (float d = content::yard::DistanceToPolyline({p.x, 0, p.z}, {way[i], way[i + 1]}); d < nearest) nearest = d, on = i;
+        const Vec3 along = glm::normalize(way[on + 1] - way[on]), facing = m->transform.forward();
+        EXPECT_GT(glm::dot(glm::normalize(Vec3(facing.x, 0, facing.z)), along), 0.999f) << "stretch " << on;
+        stretches.insert(on);
+    }
+    EXPECT_GE(stretches.size(), 2u);
     body->isKinematic = true;  // parked in a bay
     Frames(1);
     EXPECT_TRUE(Shown(*guide).empty());
