@@ -207,12 +207,14 @@ const FontAtlas::Glyph& FontAtlas::GetGlyph(int face, char32_t cp) {
             glyphs_.clear();
             ++generation_;
             std::fill(pixels_.begin(), pixels_.end(), 0);
+            Changed(0, kAtlasSize);
             penX_ = penY_ = 1;
             rowH_ = 0;
             Pack(w, h, x, y);
         }
         for (int row = 0; row < h; ++row)
             std::copy_n(sdf + size_t(row) * size_t(w), size_t(w), pixels_.begin() + ptrdiff_t(size_t(y + row) * kAtlasSize + size_t(x)));
+        Changed(y, y + h);
         g.hasBitmap = true;
         g.x0 = float(xoff);
         g.y0 = float(-(yoff + h));

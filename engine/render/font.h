@@ -1,12 +1,14 @@
 #pragma once
 // Text: system fonts found through fontconfig, glyphs rasterised with stb_truetype as signed
 // distance fields into one atlas (sharp at every size), and the line layout of interface texts.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/ui/ui.h"  // Rect, TextAnchor, FontStyle
@@ -57,6 +59,9 @@ public:
     // Single-channel atlas; `version` changes whenever glyphs were added.
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     uint64_t version() const { return version_; }
+    // The rows of pixels() changed since the last call, [first, end) (first == end: none), so an
+    // upload can send only those.
+    std::pair<int, int> TakeChangedRows() { return {std::exchange(changedFirst_, kAtlasSize), std::exchange(changedEnd_, 0)}; }
     // Changes when the atlas was cleared: layouts made before then point at stale glyphs.
     uint64_t generation() const { return generation_; }
     int glyphCount() const { return int(glyphs_.size()); }
@@ -90,6 +95,8 @@ private:
     std::vector<uint8_t> pixels_;
     int penX_ = 1, penY_ = 1, rowH_ = 0;
     uint64_t version_ = 1;
+    int changedFirst_ = 0, changedEnd_ = kAtlasSize;
+    void Changed(int first, int end) { changedFirst_ = std::min(changedFirst_, first), changedEnd_ = std::max(changedEnd_, end); }
     uint64_t generation_ = 1;
     bool resetLogged_ = false;
     mutable std::unordered_map<uint64_t, float> kerning_;  // the font's pair table is slow to search

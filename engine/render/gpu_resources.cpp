@@ -226,10 +226,13 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& tex, bool mipm
 void Renderer::Impl::UploadFontAtlas() {
     if (fontVersion == font.version() || font.pixels().empty()) return;
     fontVersion = font.version();
+    // Only the rows new glyphs went into: a whole upload is 1 MB for a glyph of a few kB.
+    const auto [first, end] = font.TakeChangedRows();
+    if (first >= end) return;
     glBindTexture(GL_TEXTURE_2D, fontTex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kAtlasSize, FontAtlas::kAtlasSize, GL_RED, GL_UNSIGNED_BYTE,
-                    font.pixels().data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, FontAtlas::kAtlasSize, end - first, GL_RED, GL_UNSIGNED_BYTE,
+                    font.pixels().data() + size_t(first) * FontAtlas::kAtlasSize);
 }
 
 void Renderer::Impl::Sweep() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "engine/render/font.h"
 #include "engine/render/sprite_atlas.h"
@@ -124,6 +125,33 @@ TEST(Text, GlyphsAreRasterisedOnceIntoTheAtlas) {
     // A glyph the font lacks shows as a question mark instead of nothing.
     TextLayout missing = font.Layout("\U000F0000", style, Vec2(500, 50));
     EXPECT_EQ(missing.quads.size(), 1u);
+}
+
+TEST(Text, NewGlyphsReportOnlyTheAtlasRowsTheyChanged) {
+    FontAtlas& font = Font();
+    if (!font.loaded()) GTEST_SKIP() << "no DejaVu Sans on this machine";
+    TextStyle style;
+    font.Layout("known", style, Vec2(500, 50));
+    font.TakeChangedRows();
+    font.Layout("nonk", style, Vec2(500, 50));
+    auto [first, end] = font.TakeChangedRows();
+    EXPECT_GE(first, end) << "no glyph was added";
+    // Glyphs of a face not used yet: every pixel that changed lies in the reported rows.
+    const std::vector<uint8_t> before = font.pixels();
+    style.fontStyle = FontStyle::Bold;
+    font.Layout("QJgy@%", style, Vec2(2000, 200));
+    std::tie(first, end) = font.TakeChangedRows();
+    ASSERT_LT(first, end);
+    int changedOutside = 0, changedInside = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == font.pixels()[i]) continue;
+        const int row = int(i / FontAtlas::kAtlasSize);
+        ++(row >= first && row < end ? changedInside : changedOutside);
+    }
+    EXPECT_GT(changedInside, 0);
+    EXPECT_EQ(changedOutside, 0);
+    std::tie(first, end) = font.TakeChangedRows();
+    EXPECT_GE(first, end) << "rows are reported once";
 }
 
 TEST(Text, StyledFacesLoadOnFirstUseInEveryAtlas) {
