@@ -96,7 +96,8 @@ bool Renderer::Impl::Init(std::string& error, const RendererOptions& options) {
     for (int v = 0; v < kLitVariants; ++v)
         if (!lit[v].Build("lit", kLitVertex, kLitFragment, error, kLitVariantDefines[v])) return false;
     if (!depth.Build("depth", kDepthVertex, kDepthFragment, error) ||
-        !sky.Build("sky", kSkyVertex, kSkyFragment, error) ||
+        !sky[0].Build("sky", kSkyVertex, kSkyFragment, error) ||
+        !sky[1].Build("sky", kSkyVertex, kSkyFragment, error, "#define SKY_PICTURE\n") ||
         !particle.Build("particle", kParticleVertex, kParticleFragment, error) ||
         !ui.Build("ui", kUiVertex, kUiFragment, error))
         return false;

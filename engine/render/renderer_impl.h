@@ -127,11 +127,13 @@ struct Renderer::Impl {
     void UiSetTexture(GLuint tex);
     const TextLayout& LayoutFor(const Text& text, const TextStyle& style, Vec2 size);
 
-    // The lit program's variants: bit 0 looks up the sun's shadow map, bit 1 adds local lights.
-    static constexpr int kLitVariants = 4;
+    // The lit program's variants: bit 0 looks up the sun's shadow map, bit 1 adds local lights;
+    // the last one, kUnlit, draws unlit materials.
+    static constexpr int kLitVariants = 5, kUnlit = 4;
     static int LitVariant(bool shadowed, bool lights) { return (shadowed ? 1 : 0) | (lights ? 2 : 0); }
     gl::Program lit[kLitVariants];
-    gl::Program depth, sky, particle, ui;
+    gl::Program depth, particle, ui;
+    gl::Program sky[2];  // the gradient; a picture (SKY_PICTURE)
     GLuint emptyVao = 0, instanceVbo = 0;
     Target frameTarget;   // the whole frame, when it is kept rather than shown
     Target scaledTarget;  // the 3D view below full size, stretched onto the frame

@@ -247,7 +247,6 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
         p.Set("uColor", gl::Rgba(m.color));
         p.Set("uEmission", gl::Rgb(m.emission));
         p.Set("uVertexColor", m.useVertexColors ? 1.0f : 0.0f);
-        p.Set("uLit", m.kind == MaterialKind::Lit ? 1.0f : 0.0f);
         p.Set("uSmooth", Clamp01(m.smoothness));
         p.Set("uDoubleSided", m.doubleSided ? 1.0f : 0.0f);
         p.Set("uUVTransform", Vec4(m.mainTextureScale, m.mainTextureOffset));
@@ -263,12 +262,12 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
         if (m.blend == BlendMode::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
         else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     };
-    // The cheapest variant that draws the run exactly: an unlit surface needs neither part.
+    // The cheapest variant that draws the run exactly.
     auto prepare = [&](const Run& r) {
         const bool litKind = r.material->kind == MaterialKind::Lit;
         const bool shadowed = litKind && shadowsOn && r.receive;
         const bool lights = litKind && r.lights != 0;
-        const int v = LitVariant(shadowed, lights);
+        const int v = litKind ? LitVariant(shadowed, lights) : kUnlit;
         gl::Program& p = lit[v];
         VariantState& state = variantState[v];
         if (v != current) {
@@ -300,20 +299,20 @@ void Renderer::Impl::RenderScene(Camera* camera, int w, int h, RenderCounters& c
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        sky.Use();
-        sky.Set("uInvViewProj", glm::inverse(viewProj));
-        sky.Set("uCameraPos", camPos);
-        sky.Set("uTop", gl::Rgb(skyMat->skyTop));
-        sky.Set("uHorizon", gl::Rgb(skyMat->skyHorizon));
-        sky.Set("uBottom", gl::Rgb(skyMat->skyBottom));
-        sky.Set("uTint", gl::Rgb(skyMat->color));
-        sky.Set("uUseTex", skyMat->mainTexture ? 1.0f : 0.0f);
-        sky.Set("uTex", 0);
-        sky.Set("uSunDir", glm::normalize(toSun));
-        sky.Set("uSunColor", sun ? gl::Rgb(sun->color) * std::min(1.0f, sun->intensity) : Vec3(0));
-        sky.Set("uSunSize", sun ? skyMat->sunDiscSize : 0.0f);
-        sky.Set("uFog", RenderSettings::fog ? 1.0f : 0.0f);
-        sky.Set("uFogColor", gl::Rgb(RenderSettings::fogColor));
+        gl::Program& s = sky[skyMat->mainTexture ? 1 : 0];
+        s.Use();
+        s.Set("uInvViewProj", glm::inverse(viewProj));
+        s.Set("uCameraPos", camPos);
+        s.Set("uTop", gl::Rgb(skyMat->skyTop));
+        s.Set("uHorizon", gl::Rgb(skyMat->skyHorizon));
+        s.Set("uBottom", gl::Rgb(skyMat->skyBottom));
+        s.Set("uTint", gl::Rgb(skyMat->color));
+        s.Set("uTex", 0);
+        s.Set("uSunDir", glm::normalize(toSun));
+        s.Set("uSunColor", sun ? gl::Rgb(sun->color) * std::min(1.0f, sun->intensity) : Vec3(0));
+        s.Set("uSunSize", sun ? skyMat->sunDiscSize : 0.0f);
+        s.Set("uFog", RenderSettings::fog ? 1.0f : 0.0f);
+        s.Set("uFogColor", gl::Rgb(RenderSettings::fogColor));
         glBindTexture(GL_TEXTURE_2D, skyMat->mainTexture ? TextureFor(skyMat->mainTexture, false) : whiteTex);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -5,9 +5,9 @@ namespace engine::shaders {
 // The lit program is built in variants (defines put before the body): software rasterizers run
 // both sides of every branch, so a part a surface does not need must be left out at compile time
 // to cost nothing. SUN_SHADOW: the sun's shadow map is looked up; LOCAL_LIGHTS: the loop over
-// point and spot lights.
-inline constexpr const char* kLitVariantDefines[4] = {"", "#define SUN_SHADOW\n", "#define LOCAL_LIGHTS\n",
-                                                     "#define SUN_SHADOW\n#define LOCAL_LIGHTS\n"};
+// point and spot lights; UNLIT: no lighting at all (unlit materials).
+inline constexpr const char* kLitVariantDefines[5] = {"", "#define SUN_SHADOW\n", "#define LOCAL_LIGHTS\n",
+                                                     "#define SUN_SHADOW\n#define LOCAL_LIGHTS\n", "#define UNLIT\n"};
 
 inline constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
@@ -58,7 +58,6 @@ uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform sampler2D uTex;
 uniform float uVertexColor;
-uniform float uLit;
 uniform float uSmooth;
 uniform float uDoubleSided;
 uniform vec3 uCameraPos;
@@ -97,7 +96,8 @@ void main() {
     vec4 base = uColor * texture(uTex, vUV);
     base *= mix(vec4(1.0), vColor, uVertexColor);
     vec3 rgb = base.rgb;
-    if (uLit > 0.5) {
+#ifndef UNLIT
+    {
         vec3 n = normalize(vNormal);
         if (uDoubleSided > 0.5 && !gl_FrontFacing) n = -n;
         vec3 v = normalize(uCameraPos - vWorld);
@@ -131,6 +131,7 @@ void main() {
 #endif
         rgb = rgb * light + specular;
     }
+#endif
     rgb += uEmission;
     float dist = length(uCameraPos - vWorld);
     float f = clamp((dist - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
@@ -167,6 +168,7 @@ void main() {
 }
 )";
 
+// SKY_PICTURE: the sky is a picture wrapped around the view, not the three-colour gradient.
 inline constexpr const char* kSkyFragment = R"(
 precision highp float;
 in vec3 vDir;
@@ -175,7 +177,6 @@ uniform vec3 uHorizon;
 uniform vec3 uBottom;
 uniform vec3 uTint;
 uniform sampler2D uTex;
-uniform float uUseTex;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform float uSunSize;
@@ -185,11 +186,12 @@ out vec4 fragColor;
 void main() {
     vec3 d = normalize(vDir);
     float h = clamp(d.y, -1.0, 1.0);
+#ifdef SKY_PICTURE
+    vec2 uv = vec2(atan(d.x, d.z) / 6.2831853 + 0.5, asin(h) / 3.14159265 + 0.5);
+    vec3 c = textureLod(uTex, uv, 0.0).rgb * uTint;
+#else
     vec3 c = h >= 0.0 ? mix(uHorizon, uTop, pow(h, 0.6)) : mix(uHorizon, uBottom, pow(-h, 0.4));
-    if (uUseTex > 0.5) {
-        vec2 uv = vec2(atan(d.x, d.z) / 6.2831853 + 0.5, asin(h) / 3.14159265 + 0.5);
-        c = textureLod(uTex, uv, 0.0).rgb * uTint;
-    }
+#endif
     if (uSunSize > 0.0) {
         float sd = dot(d, uSunDir);
         float disc = smoothstep(cos(uSunSize), cos(uSunSize * 0.85), sd);

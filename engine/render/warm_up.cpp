@@ -108,17 +108,18 @@ bool Renderer::Impl::WarmUpStep(GLuint sceneFbo, GLuint frameFbo) {
     } else {
         switch (step - kLitSteps) {
         case 1:
+        case 2:
             scene(false, GL_LEQUAL);
             blend(Opaque);
-            sky.Use();
-            sky.Set("uTex", 0);
+            sky[step - kLitSteps - 1].Use();
+            sky[step - kLitSteps - 1].Set("uTex", 0);
             glBindTexture(GL_TEXTURE_2D, whiteTex);
             glBindVertexArray(emptyVao);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             break;
-        case 2: particles(Alpha); break;
-        case 3: particles(Additive); break;
-        case 4: {
+        case 3: particles(Alpha); break;
+        case 4: particles(Additive); break;
+        case 5: {
             // The sun's depth pass, into its own map (cleared before each real pass).
             GpuMesh* gm = warmMesh ? MeshFor(warmMesh) : nullptr;
             if (gm) DrawShadowPass(Mat4(1.0f), {Run{&defaultMaterial, gm, 0, false, 0, 1, 0, 0}});
