@@ -231,6 +231,9 @@ void Renderer::OnRender() {
         frameStartCpu_ = ThreadCpuSeconds();
         started_ = true;
     }
+    // The frame drawn last time goes to the screen now: its pixels were rasterized by the driver's
+    // threads while this frame's game update ran.
+    if (showPending_) ShowPendingFrame();
     Vec2 ds = window_->drawableSize();
     int w = std::max(1, int(ds.x)), h = std::max(1, int(ds.y));
     // Straight into the window when the picture is shown: on a software rasterizer copying a
@@ -287,15 +290,17 @@ void Renderer::OnRender() {
     if (options_.present && !direct) impl_->Present(w, h);
     auto cpuEnd = Clock::now();
     double cpuUsed = ThreadCpuSeconds() - frameStartCpu_;
-    if (options_.present) window_->Swap();
-    else glFlush();
-    auto end = Clock::now();
-    auto ms = [](auto d) { return std::chrono::duration<float, std::milli>(d).count(); };
-    times_.Add(float(cpuUsed * 1000.0), ms(cpuEnd - frameStart_), ms(end - lastPresent_));
-    // Frames paced by the display's refresh are not late: the budget is at least one refresh.
-    if (automatic && cam) autoScale_.Add(ms(end - lastPresent_), std::max(options_.frameBudgetMs, refreshMs_));
-    lastPresent_ = end;
-    frameStart_ = end;
+    pendingCpuMs_ = float(cpuUsed * 1000.0);
+    pendingSubmitMs_ = std::chrono::duration<float, std::milli>(cpuEnd - frameStart_).count();
+    pendingAuto_ = automatic && cam;
+    // A scene's first frame is shown at once (a player waits for it); later ones are shown when
+    // the next frame is ready to draw, so the rasterizing overlaps the game's own work.
+    const bool showLater = options_.present && options_.overlapPresent && !showAtOnce_;
+    showAtOnce_ = false;
+    glFlush();
+    showPending_ = true;
+    if (!showLater) ShowPendingFrame();
+    frameStart_ = Clock::now();
     frameStartCpu_ = ThreadCpuSeconds();
     if (++impl_->frame % 120 == 0) impl_->Sweep();
     static int errorsLogged = 0;
@@ -305,12 +310,23 @@ void Renderer::OnRender() {
     }
 }
 
+void Renderer::ShowPendingFrame() {
+    showPending_ = false;
+    if (options_.present) window_->Swap();
+    auto end = Clock::now();
+    const float frameMs = std::chrono::duration<float, std::milli>(end - lastPresent_).count();
+    times_.Add(pendingCpuMs_, pendingSubmitMs_, frameMs);
+    // Frames paced by the display's refresh are not late: the budget is at least one refresh.
+    if (pendingAuto_) autoScale_.Add(frameMs, std::max(options_.frameBudgetMs, refreshMs_));
+    lastPresent_ = end;
+}
+
 std::vector<uint8_t> Renderer::ReadPixels(int& width, int& height) const {
     width = impl_->drawnW;
     height = impl_->drawnH;
     std::vector<uint8_t> px(size_t(width) * size_t(height) * 4);
     if (px.empty()) return px;
-    // A frame drawn into the window was shown: it is the front buffer now.
+    // A frame drawn into the window is in its back buffer (shown or not yet).
     glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->drawTarget);
     glReadBuffer(impl_->drawTarget ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -21,6 +21,10 @@ struct RendererOptions {
     bool pumpEvents = true;  // drain the window's events at the start of each frame
     bool present = true;     // show each frame in the window (off: draw and keep it only)
     bool direct = true;      // while presenting, draw straight into the window (no picture copied over)
+    // Show each frame when the next one starts drawing, not at once: the driver rasterizes it
+    // while the game updates (a software rasterizer's frame then costs the longer of the two, not
+    // both). One frame later on screen; a scene's first frame is always shown at once.
+    bool overlapPresent = true;
     // Share of the window's pixels the 3D view is drawn at, 0.5 to 1; the picture is stretched
     // to the window and the interface drawn over it at full size. Below 1 saves most of a frame
     // on software OpenGL and weak GPUs. 0 (kAutoScale): chosen frame by frame, lowered only while
@@ -80,13 +84,15 @@ public:
     ~Renderer() override;
 
     void OnInput() override;   // drains window events, marks the frame's start
-    void OnRender() override;  // draws and presents the frame
+    void OnRender() override;  // draws the frame and presents it (or the one before, see overlapPresent)
+    void OnSceneLoaded() override { showAtOnce_ = true; }
 
     // PNG of the last drawn frame (interface included). False, with a log line, on failure.
     bool Screenshot(const std::string& path) const;
-    // The last frame as RGBA, top row first. With `direct` drawing that is the window's back buffer
-    // after the swap: kept by Mesa's software drivers, undefined on drivers that flip buffers, so
-    // turn `direct` off before a frame that must be read back.
+    // The last frame as RGBA, top row first. With `direct` drawing that is the window's back buffer:
+    // still unshown with overlapPresent, else after the swap (kept by Mesa's software drivers,
+    // undefined on drivers that flip buffers), so turn `direct` off before a frame that must be
+    // read back.
     std::vector<uint8_t> ReadPixels(int& width, int& height) const;
 
     FrameTimes& frameTimes() { return times_; }
@@ -101,6 +107,7 @@ public:
 
 private:
     Renderer() = default;
+    void ShowPendingFrame();
 
     std::shared_ptr<Window> window_;
     RendererOptions options_;
@@ -112,6 +119,10 @@ private:
     std::chrono::steady_clock::time_point frameStart_{}, lastPresent_{};
     double frameStartCpu_ = 0;  // thread processor time, seconds
     bool started_ = false;
+    bool showAtOnce_ = true;    // the next frame is a scene's first
+    bool showPending_ = false;  // a drawn frame waits to be shown (or counted)
+    float pendingCpuMs_ = 0, pendingSubmitMs_ = 0;
+    bool pendingAuto_ = false;
 };
 
 }  // namespace engine

@@ -253,8 +253,8 @@ TEST(RenderWindow, DrawsSceneAndInterfaceAndTheButtonTakesAClick) {
     f.Frames(2);
     EXPECT_EQ(f.clicks, 1);
 
-    // Frame times are kept per frame.
-    EXPECT_EQ(f.renderer->frameTimes().cpu().size(), 37u);
+    // Frame times are kept per shown frame; the last one drawn shows when the next is drawn.
+    EXPECT_EQ(f.renderer->frameTimes().cpu().size(), 36u);
     EXPECT_GT(f.renderer->frameTimes().FrameSummary().p50, 0.0f);
 
     // Closing the window ends the run.
@@ -337,6 +337,41 @@ TEST(RenderWindow, EditedMeshesUploadAgainAndTheFrameFollowsTheWindowSize) {
     EXPECT_EQ(w, int(f.window->drawableSize().x));
     EXPECT_EQ(h, int(f.window->drawableSize().y));
     EXPECT_EQ(w, 640);
+}
+
+TEST(RenderWindow, EachFrameShowsWhenTheNextIsDrawnButAScenesFirstAtOnce) {
+    WW_REQUIRE_DISPLAY();
+    // Frame times are noted as frames reach the screen.
+    struct Case {
+        bool overlap;
+        size_t afterFirst, afterSecond, afterFive;
+    };
+    for (const Case& c : {Case{true, 1, 1, 4}, Case{false, 1, 2, 5}}) {
+        Fixture f;
+        std::string error;
+        ASSERT_TRUE(f.Open(error)) << error;
+        f.renderer->options().overlapPresent = c.overlap;
+        f.engine.RegisterScene("Yard", [&] { f.BuildScene(); });
+        f.engine.LoadSceneNow("Yard");
+        auto shown = [&] { return f.renderer->frameTimes().frame().size(); };
+        f.Frames(1);
+        EXPECT_EQ(shown(), c.afterFirst) << "overlap " << c.overlap;
+        f.Frames(1);
+        EXPECT_EQ(shown(), c.afterSecond) << "overlap " << c.overlap;
+        f.Frames(3);
+        EXPECT_EQ(shown(), c.afterFive) << "overlap " << c.overlap;
+        // The frame read back is the last one drawn, shown or not.
+        auto redPixels = [&] {
+            int w = 0, h = 0, red = 0;
+            const std::vector<uint8_t> px = f.renderer->ReadPixels(w, h);
+            for (size_t i = 0; i < px.size(); i += 4) red += px[i] > 200 && px[i + 1] < 40 && px[i + 2] < 40;
+            return red;
+        };
+        const int withBox = redPixels();
+        f.redBox->SetActive(false);
+        f.Frames(1);
+        EXPECT_LT(redPixels(), withBox - 500) << "overlap " << c.overlap << ": the red box was switched off for the last frame";
+    }
 }
 
 TEST(RenderWindow, AnUnusableVideoDriverIsReportedNotFatal) {
