@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/core/math.h"
@@ -37,8 +39,13 @@ public:
     void Set(const char* u, const Mat4& m) { glUniformMatrix4fv(Loc(u), 1, GL_FALSE, &m[0][0]); }
 
 private:
+    // Looked up by the name as given: no string is built for each uniform set.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     GLuint id_ = 0;
-    std::unordered_map<std::string, GLint> locs_;
+    std::unordered_map<std::string, GLint, NameHash, std::equal_to<>> locs_;
 };
 
 inline Vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }

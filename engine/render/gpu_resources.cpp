@@ -63,7 +63,7 @@ bool Program::Build(const char* name, const char* vertex, const char* fragment, 
 }
 
 GLint Program::Loc(const char* uniform) {
-    auto it = locs_.find(uniform);
+    auto it = locs_.find(std::string_view(uniform));
     if (it != locs_.end()) return it->second;
     GLint l = glGetUniformLocation(id_, uniform);
     locs_.emplace(uniform, l);
