@@ -99,7 +99,7 @@ bool Renderer::Impl::Init(std::string& error, const RendererOptions& options) {
         !sky[0].Build("sky", kSkyVertex, kSkyFragment, error) ||
         !sky[1].Build("sky", kSkyVertex, kSkyFragment, error, "#define SKY_PICTURE\n") ||
         !particle.Build("particle", kParticleVertex, kParticleFragment, error) ||
-        !ui.Build("ui", kUiVertex, kUiFragment, error))
+        !ui[0].Build("ui", kUiVertex, kUiFragment, error) || !ui[1].Build("ui", kUiVertex, kUiFragment, error, "#define TEXT\n"))
         return false;
 
     glGenVertexArrays(1, &emptyVao);

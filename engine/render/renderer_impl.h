@@ -67,6 +67,7 @@ struct Renderer::Impl {
         GLuint tex;
         GLint first;
         GLsizei count;
+        bool text;  // glyphs (the text program), else pictures
     };
     struct ParticleVertex {
         float x, y, z, u, v;
@@ -132,7 +133,8 @@ struct Renderer::Impl {
     static constexpr int kLitVariants = 5, kUnlit = 4;
     static int LitVariant(bool shadowed, bool lights) { return (shadowed ? 1 : 0) | (lights ? 2 : 0); }
     gl::Program lit[kLitVariants];
-    gl::Program depth, particle, ui;
+    gl::Program depth, particle;
+    gl::Program ui[2];  // pictures; text (TEXT)
     gl::Program sky[2];  // the gradient; a picture (SKY_PICTURE)
     GLuint emptyVao = 0, instanceVbo = 0;
     Target frameTarget;   // the whole frame, when it is kept rather than shown

@@ -253,21 +253,23 @@ void main() {
 }
 )";
 
+// Pictures, or with TEXT glyphs: the interface is drawn in runs of one or the other.
 inline constexpr const char* kUiFragment = R"(
 precision highp float;
 in vec2 vUV;
 in vec4 vColor;
-in float vMode;
 uniform sampler2D uTex;
 uniform sampler2D uFont;
 out vec4 fragColor;
 void main() {
-    vec4 picture = texture(uTex, vUV) * vColor;
-    // Text: the atlas holds distance fields; 0.5 is the glyph's edge.
+#ifdef TEXT
+    // The atlas holds distance fields; 0.5 is the glyph's edge.
     float d = texture(uFont, vUV).r;
     float w = max(fwidth(d) * 0.75, 0.004);
-    float a = smoothstep(0.5 - w, 0.5 + w, d);
-    fragColor = vMode < 0.5 ? picture : vec4(vColor.rgb, vColor.a * a);
+    fragColor = vec4(vColor.rgb, vColor.a * smoothstep(0.5 - w, 0.5 + w, d));
+#else
+    fragColor = texture(uTex, vUV) * vColor;
+#endif
 }
 )";
 

@@ -33,11 +33,18 @@ void Renderer::Impl::UiSetTexture(GLuint tex) {
         uiBatches.back().tex = tex;
         return;
     }
-    uiBatches.push_back({tex, GLint(uiVerts.size()), 0});
+    uiBatches.push_back({tex, GLint(uiVerts.size()), 0, !uiBatches.empty() && uiBatches.back().text});
 }
 
 void Renderer::Impl::UiTri(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& ua, const Vec2& ub, const Vec2& uc,
                            const Color& col, float mode) {
+    // Text and pictures go in runs of their own: a software rasterizer would run both shaders'
+    // work for every pixel if one program chose per vertex.
+    const bool text = mode > 0.5f;
+    if (uiBatches.back().text != text) {
+        if (uiBatches.back().count == 0) uiBatches.back().text = text;
+        else uiBatches.push_back({uiBatches.back().tex, GLint(uiVerts.size()), 0, text});
+    }
     uint8_t r = uint8_t(std::lround(Clamp01(col.r) * 255)), g = uint8_t(std::lround(Clamp01(col.g) * 255));
     uint8_t bl = uint8_t(std::lround(Clamp01(col.b) * 255)), al = uint8_t(std::lround(Clamp01(col.a) * 255));
     uiVerts.push_back({a.x, a.y, ua.x, ua.y, r, g, bl, al, mode});
@@ -78,15 +85,19 @@ void Renderer::Impl::UiFlush() {
     glBindVertexArray(uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVerts.size() * sizeof(UiVertex)), uiVerts.data(), GL_STREAM_DRAW);
-    ui.Use();
-    ui.Set("uScreen", Vec2(float(uiScreenW), float(uiScreenH)));
-    ui.Set("uTex", 0);
-    ui.Set("uFont", 1);
+    for (gl::Program& p : ui) {
+        p.Use();
+        p.Set("uScreen", Vec2(float(uiScreenW), float(uiScreenH)));
+        p.Set("uTex", 0);
+        p.Set("uFont", 1);
+    }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, fontTex);
     glActiveTexture(GL_TEXTURE0);
+    int current = -1;
     for (const UiBatch& b : uiBatches) {
         if (b.count == 0) continue;
+        if (int(b.text) != current) ui[int(b.text)].Use(), current = int(b.text);
         glBindTexture(GL_TEXTURE_2D, b.tex);
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
         ++drawCalls;

@@ -73,19 +73,19 @@ bool Renderer::Impl::WarmUpStep(GLuint sceneFbo, GLuint frameFbo) {
         glBindTexture(GL_TEXTURE_2D, TextureFor(atlasTexture));
         glDrawArrays(GL_TRIANGLES, 0, 3);
     };
-    auto picture = [&](GLuint tex) {
+    auto picture = [&](GLuint tex, int text) {
         std::vector<UiVertex> v;
-        for (const Vec3& p : kTri) v.push_back({(p.x + 1) * 0.5f, (p.y + 1) * 0.5f, 0, 0, 255, 255, 255, 255, 0});
+        for (const Vec3& p : kTri) v.push_back({(p.x + 1) * 0.5f, (p.y + 1) * 0.5f, 0, 0, 255, 255, 255, 255, float(text)});
         glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
         glDisable(GL_DEPTH_TEST);
         blend(Alpha);
         glBindVertexArray(uiVao);
         glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(UiVertex)), v.data(), GL_STREAM_DRAW);
-        ui.Use();
-        ui.Set("uScreen", Vec2(1, 1));
-        ui.Set("uTex", 0);
-        ui.Set("uFont", 1);
+        ui[text].Use();
+        ui[text].Set("uScreen", Vec2(1, 1));
+        ui[text].Set("uTex", 0);
+        ui[text].Set("uFont", 1);
         bindTextures(tex, fontTex);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     };
@@ -96,7 +96,7 @@ bool Renderer::Impl::WarmUpStep(GLuint sceneFbo, GLuint frameFbo) {
     constexpr int kLitKinds = 4, kLitSteps = kLitVariants * kLitKinds;
     const int step = warmUpNext++;
     if (step == 0) {
-        picture(whiteTex);
+        picture(whiteTex, 0);
     } else if (step <= kLitSteps) {
         const int variant = (step - 1) / kLitKinds;
         switch ((step - 1) % kLitKinds) {
@@ -125,6 +125,7 @@ bool Renderer::Impl::WarmUpStep(GLuint sceneFbo, GLuint frameFbo) {
             if (gm) DrawShadowPass(Mat4(1.0f), {Run{&defaultMaterial, gm, 0, false, 0, 1, 0, 0}});
             break;
         }
+        case 6: picture(whiteTex, 1); break;
         default: return false;
         }
     }
