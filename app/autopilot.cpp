@@ -615,9 +615,10 @@ void Autopilot::StepMenu() {
 // The first mission's steering popup waits for a choice: make the stored one, as a player would
 // who keeps it, so the popup does not sit over the drive.
 void Autopilot::CloseSteeringPopup() {
-    const char* choice = Constants::GetVehicleControl() == "tilt" ? "TiltBtn" : "ButtonsBtn";
+    const char* choice = nullptr;  // read from the stored choice once a popup is up (every frame asks)
     for (VehicleSettings* popup : Engine::Current().FindObjectsOfType<VehicleSettings>()) {
         if (!popup->gameObject().activeInHierarchy()) continue;
+        if (!choice) choice = Constants::GetVehicleControl() == "tilt" ? "TiltBtn" : "ButtonsBtn";
         for (Button* b : popup->gameObject().GetComponentsInChildren<Button>())
             if (b->gameObject().name == choice && UIEventSystem::Click(*b)) {
                 LogInfo("autopilot: closed the steering popup ({})", choice);
