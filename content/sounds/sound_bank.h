@@ -54,13 +54,13 @@ engine::SoundBank BuildSoundBank();
 
 // The bank from `cacheFile` when that holds this version's bank, else synthesized and written
 // there (an empty path: synthesized, nothing written). A damaged file is logged and replaced.
-// With `onDemand`, clips read from the file get their samples only when first asked for.
-engine::SoundBank LoadOrBuildSoundBank(const std::filesystem::path& cacheFile, bool onDemand = false);
+// Clips read from the file are views of it and read their samples when first asked for.
+engine::SoundBank LoadOrBuildSoundBank(const std::filesystem::path& cacheFile);
 std::filesystem::path SoundCacheFile();  // empty when neither XDG_CACHE_HOME nor HOME is set
 
 // Starts reading or synthesizing the process's bank on a worker thread; call early at start-up.
-// Clips read from the cache get their samples ahead on the worker only once SoundOutputOpened
-// says the output plays them (a real device or a capture); otherwise only when asked for.
+// Clips read from the cache are read ahead on the worker only once SoundOutputOpened says the
+// output plays them (a real device or a capture); otherwise only when asked for.
 void StartLoadingBank();
 void SoundOutputOpened(bool playsSamples);
 // The process's bank (waits for the worker if it is still busy), kept for the whole run. Its music

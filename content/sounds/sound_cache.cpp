@@ -1,4 +1,4 @@
-// The rendered bank kept on disk between runs, so a start-up reads 6 MB instead of synthesizing.
+// The rendered bank kept on disk between runs, so a start-up maps 6 MB instead of synthesizing.
 // The file name carries the synthesis code's version (a hash of this folder, made at configure
 // time): any change to the code that makes the sounds starts a new file.
 #include <unistd.h>
@@ -27,48 +27,49 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kMagic[8] = {'W', 'W', 'B', 'A', 'N', 'K', '0', '1'};
+constexpr char kMagic[8] = {'W', 'W', 'B', 'A', 'N', 'K', '0', '2'};
 constexpr uint64_t kMaxSamples = 64ull << 20;  // far above the bank's size; a bad count stops here
+// Samples start on an even offset: the clips read them in place as 16-bit values.
+constexpr uint64_t kSampleAlign = alignof(int16_t);
+
+uint64_t PaddingBefore(uint64_t at) { return (kSampleAlign - at % kSampleAlign) % kSampleAlign; }
 
 template <class T>
 void Put(std::string& out, T v) {
     out.append(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
-// Read straight into each clip's samples: no copy of the whole file is held on the way.
 struct Reader {
-    std::ifstream& in;
-    uint64_t left;  // bytes of the file not read yet
+    std::span<const std::byte> file;
+    uint64_t at = 0;
+    uint64_t left() const { return file.size() - at; }
     template <class T>
     bool Get(T& v) {
         return Bytes(&v, sizeof v);
     }
     bool Bytes(void* to, uint64_t n) {
-        if (left < n || !in.read(static_cast<char*>(to), std::streamsize(n))) return false;
-        left -= n;
+        if (left() < n) return false;
+        std::memcpy(to, file.data() + at, n);
+        at += n;
         return true;
     }
 };
 
-// One clip as it was before the file changed under us.
-std::vector<int16_t> MadeAgain(const std::string& name) {
-    if (MadeWhenNeeded(name)) return MakeMusic(name);
-    const engine::SoundBank bank = BuildSoundBank();
-    return bank.Has(name) ? bank.Get(name)->pcm() : std::vector<int16_t>{};
-}
-
-// The bank from the file, or false when it is missing, damaged or not exactly the catalogue.
-// With `onDemand` (no sound device: nothing may ever play them) every clip's samples are read
-// only when something asks for them; their lengths are known at once.
-bool ReadCache(const fs::path& file, engine::SoundBank& bank, std::string& why, bool onDemand) {
-    std::ifstream f(file, std::ios::binary);
+// The bank from the file, or false when it is missing, damaged or not exactly the catalogue. Every
+// clip is a view of the mapped file: its samples cost memory only once something reads them.
+bool ReadCache(const fs::path& file, engine::SoundBank& bank, std::string& why) {
     std::error_code ec;
-    const uint64_t size = f ? fs::file_size(file, ec) : 0;
-    if (!f || ec) {
+    if (!fs::exists(file, ec)) {
         why = "no cache yet";
         return false;
     }
-    Reader r{f, size};
+    std::string mapWhy;
+    std::shared_ptr<const engine::MappedFile> mapped = engine::MappedFile::Open(file, mapWhy);
+    if (!mapped) {
+        why = "cannot be read (" + mapWhy + ")";
+        return false;
+    }
+    Reader r{mapped->bytes()};
     char magic[8];
     uint32_t count = 0;
     if (!r.Bytes(magic, 8) || std::memcmp(magic, kMagic, 8) != 0 || !r.Get(count) || count != Catalogue().size()) {
@@ -80,35 +81,21 @@ bool ReadCache(const fs::path& file, engine::SoundBank& bank, std::string& why, 
         uint64_t n = 0;
         if (!r.Get(nameLen) || nameLen > 64) break;
         std::string name(nameLen, '\0');
-        if (!r.Bytes(name.data(), nameLen) || !r.Get(rate) || !r.Get(channels) || !r.Get(n) || n > kMaxSamples ||
-            n * sizeof(int16_t) > r.left)
-            break;
-        if (onDemand || MadeWhenNeeded(name)) {
-            // Read when first needed; should the file have changed by then, made again instead.
-            const uint64_t at = size - r.left;
-            if (!f.seekg(std::streamoff(n * sizeof(int16_t)), std::ios::cur)) break;
-            r.left -= n * sizeof(int16_t);
-            bank.Add(engine::AudioClip::Later(
-                name,
-                [file, at, n, name] {
-                    std::vector<int16_t> pcm(n);
-                    std::ifstream in(file, std::ios::binary);
-                    if (in.seekg(std::streamoff(at)) && in.read(reinterpret_cast<char*>(pcm.data()), std::streamsize(n * sizeof(int16_t))))
-                        return pcm;
-                    return MadeAgain(name);
-                },
-                int(rate), int(channels), channels > 0 ? int64_t(n / channels) : -1));
-            continue;
-        }
-        std::vector<int16_t> pcm(n);
-        if (!r.Bytes(pcm.data(), n * sizeof(int16_t))) break;
-        bank.Add(engine::AudioClip::FromPcm(std::move(name), std::move(pcm), int(rate), int(channels)));
+        if (!r.Bytes(name.data(), nameLen) || !r.Get(rate) || !r.Get(channels) || !r.Get(n) || n > kMaxSamples) break;
+        const uint64_t pad = PaddingBefore(r.at);
+        if (pad + n * sizeof(int16_t) > r.left()) break;
+        r.at += pad;
+        std::span<const int16_t> pcm(reinterpret_cast<const int16_t*>(r.file.data() + r.at), size_t(n));
+        r.at += n * sizeof(int16_t);
+        bank.Add(engine::AudioClip::View(std::move(name), mapped, pcm, int(rate), int(channels)));
     }
     for (const ClipInfo& c : Catalogue())
-        if (!bank.Has(c.name) || r.left != 0) {
+        if (!bank.Has(c.name) || r.left() != 0) {
             why = "damaged or incomplete";
             return false;
         }
+    // Reading the headers mapped the samples around them too: none is needed yet.
+    mapped->Drop();
     return true;
 }
 
@@ -126,6 +113,7 @@ bool WriteCache(const fs::path& file, const engine::SoundBank& bank, std::string
         Put(out, uint32_t(clip->sampleRate()));
         Put(out, uint32_t(clip->channels()));
         Put(out, uint64_t(clip->pcm().size()));
+        out.append(PaddingBefore(out.size()), '\0');
         out.append(reinterpret_cast<const char*>(clip->pcm().data()), clip->pcm().size() * sizeof(int16_t));
     }
     std::error_code ec;
@@ -160,10 +148,10 @@ struct Loaded {
     std::vector<std::string> notes;  // logged by the main thread: the log is not shared across threads
 };
 
-Loaded LoadOrBuild(const fs::path& file, bool onDemand) {
+Loaded LoadOrBuild(const fs::path& file) {
     Loaded out;
     std::string why;
-    if (!file.empty() && ReadCache(file, out.bank, why, onDemand)) {
+    if (!file.empty() && ReadCache(file, out.bank, why)) {
         out.notes.push_back("sound bank read from " + file.string());
         return out;
     }
@@ -224,8 +212,8 @@ fs::path SoundCacheFile() {
     return dir / "wrenchway" / ("sound_bank-" WW_SYNTH_VERSION ".bin");
 }
 
-engine::SoundBank LoadOrBuildSoundBank(const fs::path& cacheFile, bool onDemand) {
-    Loaded l = LoadOrBuild(cacheFile, onDemand);
+engine::SoundBank LoadOrBuildSoundBank(const fs::path& cacheFile) {
+    Loaded l = LoadOrBuild(cacheFile);
     for (const std::string& n : l.notes) engine::LogInfo("{}", n);
     if (l.synthesized && !cacheFile.empty()) {
         std::string why;
@@ -242,7 +230,7 @@ void StartLoadingBank() {
             try {
                 // Clips from the file know their lengths at once; their samples are read below,
                 // and only for a run whose sound output plays them.
-                loaded = LoadOrBuild(file, /*onDemand*/ true);
+                loaded = LoadOrBuild(file);
             } catch (...) {
                 l.promise.set_exception(std::current_exception());  // Bank() rethrows it on the main thread
                 return;

@@ -8,12 +8,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/audio/mapped_file.h"
 
 namespace engine {
 
@@ -35,6 +37,10 @@ public:
     using PcmMaker = std::function<std::vector<int16_t>()>;
     static std::shared_ptr<AudioClip> Later(std::string name, PcmMaker make, int sampleRate, int channels = 1,
                                             int64_t frames = -1);
+    // Samples kept in a mapped file (the sound cache): no copy is made. Ready once asked for, which
+    // reads them ahead into the page cache.
+    static std::shared_ptr<AudioClip> View(std::string name, std::shared_ptr<const MappedFile> file,
+                                           std::span<const int16_t> pcm, int sampleRate, int channels);
     static int16_t ToPcm(float sample);
     static std::vector<int16_t> ToPcm(const std::vector<float>& samples);
     static constexpr float kPcmScale = 1.0f / 32767.0f;
@@ -43,12 +49,15 @@ public:
     int sampleRate() const { return sampleRate_; }
     int channels() const { return channels_; }
     // The samples (waiting for a clip made later until they are there).
-    const std::vector<int16_t>& pcm() const {
+    std::span<const int16_t> pcm() const {
         if (!ready_.load(std::memory_order_acquire)) Make();
-        return pcm_;
+        return {data_, size_};
     }
     bool ready() const { return ready_.load(std::memory_order_acquire); }
     void Prepare() const { pcm(); }       // makes the samples now, on this thread
+    // The output holds its own copy: a view's file leaves memory (read again if asked for);
+    // samples made in memory stay.
+    void LetGo() const;
     std::vector<float> samples() const;  // a float copy, for analysis
     int64_t frames() const {
         if (knownFrames_ >= 0) return knownFrames_;
@@ -58,12 +67,17 @@ public:
 
     AudioClip(std::string name, std::vector<int16_t> pcm, int sampleRate, int channels);
     AudioClip(std::string name, PcmMaker make, int sampleRate, int channels, int64_t frames = -1);
+    AudioClip(std::string name, std::shared_ptr<const MappedFile> file, std::span<const int16_t> pcm, int sampleRate,
+              int channels);
 
 private:
     void Make() const;
 
     std::string name_;
-    mutable std::vector<int16_t> pcm_;
+    mutable std::vector<int16_t> pcm_;  // samples made in memory
+    std::shared_ptr<const MappedFile> file_;  // or the file they are a view of
+    mutable const int16_t* data_ = nullptr;
+    mutable size_t size_ = 0;
     int sampleRate_;
     int channels_;
     int64_t knownFrames_ = -1;

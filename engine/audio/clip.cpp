@@ -9,7 +9,25 @@
 namespace engine {
 
 AudioClip::AudioClip(std::string name, std::vector<int16_t> pcm, int sampleRate, int channels)
-    : name_(std::move(name)), pcm_(std::move(pcm)), sampleRate_(sampleRate), channels_(channels), ready_(true) {}
+    : name_(std::move(name)), pcm_(std::move(pcm)), data_(pcm_.data()), size_(pcm_.size()), sampleRate_(sampleRate),
+      channels_(channels), ready_(true) {}
+
+AudioClip::AudioClip(std::string name, std::shared_ptr<const MappedFile> file, std::span<const int16_t> pcm,
+                     int sampleRate, int channels)
+    : name_(std::move(name)), file_(std::move(file)), data_(pcm.data()), size_(pcm.size()), sampleRate_(sampleRate),
+      channels_(channels), knownFrames_(int64_t(pcm.size()) / channels) {}
+
+std::shared_ptr<AudioClip> AudioClip::View(std::string name, std::shared_ptr<const MappedFile> file,
+                                           std::span<const int16_t> pcm, int sampleRate, int channels) {
+    if (sampleRate <= 0 || (channels != 1 && channels != 2) || !file)
+        return FromPcm(std::move(name), {pcm.begin(), pcm.end()}, sampleRate, channels);
+    return std::make_shared<AudioClip>(std::move(name), std::move(file),
+                                       pcm.first(pcm.size() - pcm.size() % size_t(channels)), sampleRate, channels);
+}
+
+void AudioClip::LetGo() const {
+    if (file_) file_->Drop();
+}
 
 AudioClip::AudioClip(std::string name, PcmMaker make, int sampleRate, int channels, int64_t frames)
     : name_(std::move(name)), sampleRate_(sampleRate), channels_(channels), knownFrames_(frames), make_(std::move(make)) {}
@@ -22,12 +40,19 @@ std::shared_ptr<AudioClip> AudioClip::Later(std::string name, PcmMaker make, int
 
 void AudioClip::Make() const {
     std::call_once(made_, [this] {
+        if (file_) {
+            file_->WillNeed(data_, size_ * sizeof(int16_t));
+            ready_.store(true, std::memory_order_release);
+            return;
+        }
         std::vector<int16_t> pcm = make_();
         if (knownFrames_ >= 0)
             pcm.resize(size_t(knownFrames_) * size_t(channels_));  // the length it promised
         else
             pcm.resize(pcm.size() - pcm.size() % size_t(channels_));  // as FromPcm: whole frames only
         pcm_ = std::move(pcm);
+        data_ = pcm_.data();
+        size_ = pcm_.size();
         make_ = nullptr;
         ready_.store(true, std::memory_order_release);
     });
@@ -62,7 +87,7 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, const std::vector
 }
 
 std::vector<float> AudioClip::samples() const {
-    const std::vector<int16_t>& pcm = this->pcm();
+    std::span<const int16_t> pcm = this->pcm();
     std::vector<float> out(pcm.size());
     for (size_t i = 0; i < pcm.size(); ++i) out[i] = float(pcm[i]) * kPcmScale;
     return out;

@@ -145,7 +145,7 @@ private:
             alDeleteBuffers(1, &it->second.buffer);  // same address, a different clip
             buffers_.erase(it);
         }
-        const std::vector<int16_t>& pcm = clip->pcm();
+        std::span<const int16_t> pcm = clip->pcm();
         alGetError();
         ALuint b = 0;
         alGenBuffers(1, &b);
@@ -157,6 +157,7 @@ private:
             return 0;
         }
         buffers_[clip.get()] = {clip, b};
+        clip->LetGo();  // OpenAL keeps its own copy
         return b;
     }
 

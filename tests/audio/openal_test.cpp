@@ -2,7 +2,12 @@
 // opens without a sound card and mixes in real time, which exercises the real backend anywhere.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "engine/audio/audio.h"
@@ -82,4 +87,55 @@ TEST(OpenALBackend, PlaysLoopsOneShotsAndStereoThroughTheDevice) {
     EXPECT_TRUE(car->isPlaying());
     car->Stop();
     EXPECT_EQ(audio->voiceCount(), 0u);
+}
+
+namespace {
+// Resident kilobytes of this process's mappings of `file`.
+long ResidentKb(const std::filesystem::path& file) {
+    std::ifstream smaps("/proc/self/smaps");
+    long kb = 0;
+    bool ours = false;
+    for (std::string line; std::getline(smaps, line);) {
+        if (line.find('-') < line.find(' '))  // a mapping's first line: "from-to perms ... path"
+            ours = line.find(file.native()) != std::string::npos;
+        else if (ours && line.rfind("Rss:", 0) == 0)
+            kb += std::stol(line.substr(4));
+    }
+    return kb;
+}
+}  // namespace
+
+// A clip that is a view of a file: once the device holds its copy, the clip's pages leave this
+// process's memory, and the clip still reads the same samples.
+TEST(OpenALBackend, AClipOfAMappedFileLetsItsPagesGoOnceUploaded) {
+    ASSERT_TRUE(kNullDriver);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("ww-mapped-clip-" + std::to_string(::getpid()) + ".bin");
+    std::vector<int16_t> samples(22 * 2048);  // whole pages
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(i * 7919 % 65536 - 32768);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(int16_t)));
+    std::string why;
+    auto mapped = MappedFile::Open(file, why);
+    ASSERT_TRUE(mapped) << why;
+    std::filesystem::remove(file);  // the mapping keeps it
+    const auto* first = reinterpret_cast<const int16_t*>(mapped->bytes().data());
+    auto clip = AudioClip::View("mapped", mapped, {first, samples.size()}, 22050, 1);
+    EXPECT_FALSE(clip->ready());
+    EXPECT_TRUE(std::ranges::equal(clip->pcm(), samples));
+    EXPECT_GE(ResidentKb(file), 80);  // all of it was read
+
+    Engine engine;
+    AudioOptions opts;
+    opts.output = AudioOptions::Output::Device;
+    AudioServer* audio = engine.AddService(std::make_unique<AudioServer>(opts));
+    if (std::string(audio->backendName()) != "openal") GTEST_SKIP() << "OpenAL null output unavailable";
+    auto* src = CreateObject("s")->AddComponent<AudioSource>();
+    src->clip = clip;
+    src->loop = true;
+    src->Play();
+    engine.Frame();
+    EXPECT_TRUE(src->isPlaying());
+    EXPECT_EQ(ResidentKb(file), 0);
+    EXPECT_TRUE(std::ranges::equal(clip->pcm(), samples));  // read back from the file
 }

@@ -124,7 +124,7 @@ TEST(SoundBank, CacheRoundTripsExactlyAndADamagedFileIsRebuilt) {
     auto same = [](const engine::SoundBank& b) {
         for (const ClipInfo& info : Catalogue()) {
             auto a = Bank().Get(info.name), c = b.Get(info.name);
-            if (!a || !c || a->pcm() != c->pcm() || a->sampleRate() != c->sampleRate() || a->channels() != c->channels())
+            if (!a || !c || !std::ranges::equal(a->pcm(), c->pcm()) || a->sampleRate() != c->sampleRate() || a->channels() != c->channels())
                 return false;
         }
         return true;
@@ -195,26 +195,26 @@ TEST(SoundBank, MusicLoopsAreMadeWhenFirstNeeded) {
             if (pass == 1) {
                 EXPECT_FALSE(clip->ready()) << name;
             }
-            EXPECT_EQ(clip->pcm(), Bank().Get(name)->pcm()) << name;
+            EXPECT_TRUE(std::ranges::equal(clip->pcm(), Bank().Get(name)->pcm())) << name;
         }
     }
     std::filesystem::remove_all(dir);
 }
 
-// Without a sound device nothing may ever play a clip: read from the cache, every clip knows its
-// length at once and reads its samples only when asked, the same samples as read whole.
+// Read from the cache, every clip knows its length at once and reads its samples only when asked,
+// the same samples as synthesized.
 TEST(SoundBank, OnDemandClipsReadTheirSamplesWhenAsked) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ww-sound-demand-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     const std::filesystem::path file = dir / "sound_bank-test.bin";
     const engine::SoundBank whole = LoadOrBuildSoundBank(file);  // synthesized, then written
-    const engine::SoundBank lazy = LoadOrBuildSoundBank(file, true);
+    const engine::SoundBank lazy = LoadOrBuildSoundBank(file);
     for (const ClipInfo& c : Catalogue()) {
         auto clip = lazy.Get(c.name);
         ASSERT_TRUE(clip) << c.name;
         EXPECT_EQ(clip->length(), whole.Get(c.name)->length()) << c.name;
         EXPECT_FALSE(clip->ready()) << c.name;
-        EXPECT_EQ(clip->pcm(), whole.Get(c.name)->pcm()) << c.name;
+        EXPECT_TRUE(std::ranges::equal(clip->pcm(), whole.Get(c.name)->pcm())) << c.name;
     }
     std::filesystem::remove_all(dir);
 }
