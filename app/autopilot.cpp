@@ -198,8 +198,8 @@ struct Autopilot::Driver {
         // The car's own geometry: how far apart the axles are and how tight it can turn.
         if (VehicleControl* vc = control.get(); vc && car) {
             float front = 0, back = 0;
-            if (auto* fr = vc->carWheels.wheels.frontRight.get()) front = fr->transform.localPosition.z;
-            if (auto* br = vc->carWheels.wheels.backRight.get()) back = br->transform.localPosition.z;
+            if (auto* fr = vc->carWheels.wheels.frontRight.get()) front = fr->transform.localPosition().z;
+            if (auto* br = vc->carWheels.wheels.backRight.get()) back = br->transform.localPosition().z;
             if (front - back > 1.0f) wheelBase = front - back, rearAxle = back;
             float lock = std::max(5.0f, vc->carSetting.maxSteerAngle) * kDeg2Rad;
             turnRadius = std::max(6.0f, 1.25f * wheelBase / std::tan(lock));

@@ -33,10 +33,10 @@ struct Scene {
         wrenchway::InstallCoreServices(eng);
         ground = CreateObject("Ground");
         ground->tag = "asphalt";
-        ground->transform.localPosition = {0, -0.5f, 0};
+        ground->transform.SetLocalPosition({0, -0.5f, 0});
         ground->AddComponent<BoxCollider>()->size = {500, 1, 500};
         GameObject* wall = CreateObject("Wall");  // something for the line of sight to test against
-        wall->transform.localPosition = {0, 2, -20};
+        wall->transform.SetLocalPosition({0, 2, -20});
         wall->AddComponent<BoxCollider>()->size = {20, 4, 1};
         car = content::BuildCar(1, 0);
         cam = content::BuildChaseCamera();
@@ -56,7 +56,7 @@ void BM_CameraAndGauges(benchmark::State& state) {
     Scene s;
     for (auto _ : state) {
         s.cam->LateUpdate();
-        benchmark::DoNotOptimize(s.cam->transform().localPosition);
+        benchmark::DoNotOptimize(s.cam->transform().localPosition());
     }
 }
 BENCHMARK(BM_CameraAndGauges);

@@ -47,14 +47,14 @@ struct Yard {
                     for (int k = 0; k < 12; ++k) parent->AddComponent<Busy>();
                 }
                 GameObject* o = CreateObject("Prop", parent);
-                o->transform.localPosition = {float(gx) * 8.0f + 4.0f, 1.0f, float(gz) * 8.0f};
-                o->transform.localRotation = AngleAxis(float(next() % 90), {0, 1, 0});
+                o->transform.SetLocalPosition({float(gx) * 8.0f + 4.0f, 1.0f, float(gz) * 8.0f});
+                o->transform.SetLocalRotation(AngleAxis(float(next() % 90), {0, 1, 0}));
                 o->AddComponent<BoxCollider>()->size = {1.0f + float(next() % 4), 2.0f, 1.0f + float(next() % 4)};
                 ++statics;
             }
         for (int i = 0; i < 10; ++i) {
             GameObject* o = CreateObject("Crate");
-            o->transform.localPosition = {float(i % 5) * 3.0f - 30.0f, 0.5f + float(i / 5), 20.0f};
+            o->transform.SetLocalPosition({float(i % 5) * 3.0f - 30.0f, 0.5f + float(i / 5), 20.0f});
             auto* rb = o->AddComponent<Rigidbody>();
             rb->mass = 50;
             o->AddComponent<BoxCollider>();

@@ -54,7 +54,7 @@ void BuildYard(Text*& speed) {
 
     auto add = [](const std::string& n, MeshPtr mesh, MaterialPtr m, Vec3 p) {
         GameObject* o = CreateObject(n);
-        o->transform.localPosition = p;
+        o->transform.SetLocalPosition(p);
         o->AddComponent<MeshFilter>()->sharedMesh = std::move(mesh);
         o->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(m));
         return o;
@@ -68,7 +68,7 @@ void BuildYard(Text*& speed) {
         int gx = i % 20, gz = i / 20;
         GameObject* o = add("Crate", box, mats[size_t(i) % mats.size()], {float(gx - 10) * 4.0f, 0.5f, float(gz - 7) * 4.0f});
         o->transform.SetEulerAngles({0, float(i * 17 % 90), 0});
-        o->transform.localScale = Vec3(1.0f + float(i % 3) * 0.3f);
+        o->transform.SetLocalScale(Vec3(1.0f + float(i % 3) * 0.3f));
     }
     GameObject* car = add("Car", shapes::CarBody(), Material::Create("Paint", Color(0.95f, 0.75f, 0.1f)), {0, 0, -34});
     car->GetComponent<MeshRenderer>()->SetMaterials(
@@ -83,14 +83,14 @@ void BuildYard(Text*& speed) {
         }
     for (float x : {-0.5f, 0.5f}) {
         GameObject* lamp = CreateObject("BrakeLight", car);
-        lamp->transform.localPosition = {x, 0.7f, -2.2f};
+        lamp->transform.SetLocalPosition({x, 0.7f, -2.2f});
         auto* pl = lamp->AddComponent<Light>();
         pl->color = Color(1, 0.1f, 0.1f);
         pl->intensity = 4;
         pl->range = 4;
     }
     GameObject* smoke = CreateObject("Smoke", car);
-    smoke->transform.localPosition = {0.6f, 0.2f, -2.2f};
+    smoke->transform.SetLocalPosition({0.6f, 0.2f, -2.2f});
     auto* ps = smoke->AddComponent<ParticleSystem>();
     ps->emissionRate = 40;
     ps->startSpeed = 1.5f;
@@ -154,9 +154,9 @@ void RenderYard(benchmark::State& state) {
     auto step = [&] {
         // The car drives through the yard with the camera behind it, so culling and shadows move.
         float t = float(frame++) / 60.0f;
-        car->transform.localPosition = {std::sin(t * 0.3f) * 20.0f, 0, -34.0f + std::fmod(t * 6.0f, 60.0f)};
-        cam->transform.localPosition = car->transform.localPosition + Vec3(0, 3.5f, -8);
-        cam->transform.LookAt(car->transform.localPosition + Vec3(0, 1, 0));
+        car->transform.SetLocalPosition({std::sin(t * 0.3f) * 20.0f, 0, -34.0f + std::fmod(t * 6.0f, 60.0f)});
+        cam->transform.SetLocalPosition(car->transform.localPosition() + Vec3(0, 3.5f, -8));
+        cam->transform.LookAt(car->transform.localPosition() + Vec3(0, 1, 0));
         speed->text = std::to_string(int(t * 10) % 200);
         engine.Frame();
     };

@@ -11,7 +11,7 @@ namespace {
 GameObject* BoxChild(GameObject* parent, const char* name, Vec3 center, Vec3 size) {
     GameObject* o = CreateObject(name, parent);
     o->layer = parent->layer;
-    o->transform.localPosition = center;
+    o->transform.SetLocalPosition(center);
     o->AddComponent<BoxCollider>()->size = size;
     return o;
 }
@@ -23,8 +23,8 @@ GameObject* BuildTestCar(const CarSpec& car) {
     root->SetActive(false);
     root->tag = car.tag;
     root->layer = car.layer;
-    root->transform.localPosition = car.position + Vec3(0, kTestCarRideHeight, 0);
-    root->transform.localRotation = AngleAxis(car.yaw, {0, 1, 0});
+    root->transform.SetLocalPosition(car.position + Vec3(0, kTestCarRideHeight, 0));
+    root->transform.SetLocalRotation(AngleAxis(car.yaw, {0, 1, 0}));
 
     auto* rb = root->AddComponent<Rigidbody>();
     rb->mass = car.mass;
@@ -37,10 +37,10 @@ GameObject* BuildTestCar(const CarSpec& car) {
     GameObject* fl = CreateObject("Wheel_FL", root);
     GameObject* br = CreateObject("Wheel_BR", root);
     GameObject* bl = CreateObject("Wheel_BL", root);
-    fr->transform.localPosition = {x, y, z};
-    fl->transform.localPosition = {-x, y, z};
-    br->transform.localPosition = {x, y, -z};
-    bl->transform.localPosition = {-x, y, -z};
+    fr->transform.SetLocalPosition({x, y, z});
+    fl->transform.SetLocalPosition({-x, y, z});
+    br->transform.SetLocalPosition({x, y, -z});
+    bl->transform.SetLocalPosition({-x, y, -z});
 
     auto* vc = root->AddComponent<VehicleControl>();
     vc->controlMode = car.controlMode;
@@ -61,7 +61,7 @@ GameObject* BuildTestCar(const CarSpec& car) {
 GameObject* BuildFlatGround(float size, const std::string& tag) {
     GameObject* g = CreateObject("Ground");
     g->tag = tag;
-    g->transform.localPosition = {0, -0.5f, 0};
+    g->transform.SetLocalPosition({0, -0.5f, 0});
     g->AddComponent<BoxCollider>()->size = {size, 1.0f, size};
     return g;
 }

@@ -104,7 +104,7 @@ GameObject* Child(GameObject* parent, const std::string& name, const Vec3& local
     GameObject* o = CreateObject(name, parent);
     o->layer = parent->layer;
     o->tag = parent->tag;
-    o->transform.localPosition = localPos;
+    o->transform.SetLocalPosition(localPos);
     return o;
 }
 
@@ -155,8 +155,8 @@ GameObject* WheelDustTemplate(const std::string& carName) {
     GameObject* t = Engine::Current().CreateTemplate(carName + "_WheelDust");
     // The clone is placed unturned at the wheel's centre: the puff rises from a little lower.
     GameObject* puff = Engine::Current().CreateTemplate("Puff", t);
-    puff->transform.localPosition = {0, -0.15f, 0};
-    puff->transform.localRotation = EulerToQuat({-90.0f, 0, 0});  // the cone opens upwards
+    puff->transform.SetLocalPosition({0, -0.15f, 0});
+    puff->transform.SetLocalRotation(EulerToQuat({-90.0f, 0, 0}));  // the cone opens upwards
     auto* ps = puff->AddComponent<ParticleSystem>();
     ps->enableEmission = false;
     ps->emissionRate = 70.0f;
@@ -180,7 +180,7 @@ GameObject* WheelDustTemplate(const std::string& carName) {
 
 ParticleSystem* Flame(GameObject* root, const std::string& name, const Vec3& pos) {
     GameObject* o = Child(root, name, pos);
-    o->transform.localRotation = AngleAxis(180.0f, {0, 1, 0});  // the cone opens backwards
+    o->transform.SetLocalRotation(AngleAxis(180.0f, {0, 1, 0}));  // the cone opens backwards
     auto* ps = o->AddComponent<ParticleSystem>();
     ps->emissionRate = 0.0f;
     ps->maxParticles = 80;
@@ -266,8 +266,8 @@ BuiltCar BuildCar(int vehicleIndex, int colorIndex, const CarOptions& o) {
     root->SetActive(false);  // wired while inactive, so every part wakes complete
     root->tag = o.tag;
     root->layer = o.layer;
-    root->transform.localPosition = o.position + Vec3(0, md.rideHeight, 0);
-    root->transform.localRotation = AngleAxis(o.yaw, {0, 1, 0});
+    root->transform.SetLocalPosition(o.position + Vec3(0, md.rideHeight, 0));
+    root->transform.SetLocalRotation(AngleAxis(o.yaw, {0, 1, 0}));
     const Vec3 ground(0, -md.rideHeight, 0);  // body coordinates to the root's
     out.root = root;
 
@@ -320,7 +320,7 @@ BuiltCar BuildCar(int vehicleIndex, int colorIndex, const CarOptions& o) {
     // Camera viewpoints: the driver's seat and a high view from behind.
     GameObject* seat = Child(root, "View_Driver", md.driverEye + ground);
     GameObject* high = Child(root, "View_High", Vec3(0, 3.6f, md.lower.zBack - 5.2f) + ground);
-    high->transform.localRotation = EulerToQuat({20.0f, 0, 0});
+    high->transform.SetLocalRotation(EulerToQuat({20.0f, 0, 0}));
 
     if (!drive) {
         if (o.active) root->SetActive(true);

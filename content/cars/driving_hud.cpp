@@ -47,7 +47,7 @@ void Ticks(Layout& ui) {
         GameObject* tick = ui.Copy("Tick", ui.Object("Gauges"), "Tick", {-std::sin(a) * 72.0f, std::cos(a) * 72.0f});
         if (rpm % 1000 == 0) tick->GetComponent<RectTransform>()->sizeDelta.y = 16.0f;
         if (rpm >= 4500) tick->GetComponent<Image>()->color = {1, 0.25f, 0.2f, 1};
-        tick->transform.localRotation = EulerToQuat({0, 0, turn});
+        tick->transform.SetLocalRotation(EulerToQuat({0, 0, turn}));
     }
 }
 
@@ -168,7 +168,7 @@ GameObject* BuildProvingGround(float size) {
     auto patch = [&](const char* name, const char* tag, Vec3 centre, Vec3 extent, Color c) {
         GameObject* g = CreateObject(name, area);
         g->tag = tag;
-        g->transform.localPosition = centre;
+        g->transform.SetLocalPosition(centre);
         g->AddComponent<BoxCollider>()->size = extent;
         g->AddComponent<MeshFilter>()->sharedMesh = shapes::Box(extent);
         auto m = Material::Create(std::string(name) + "Ground", c);
@@ -186,7 +186,7 @@ GameObject* BuildProvingGround(float size) {
     // A wall to hit and a shed the camera must not look through.
     auto block = [&](const char* name, Vec3 centre, Vec3 extent, Color c) {
         GameObject* b = CreateObject(name, area);
-        b->transform.localPosition = centre;
+        b->transform.SetLocalPosition(centre);
         b->AddComponent<BoxCollider>()->size = extent;
         b->AddComponent<MeshFilter>()->sharedMesh = shapes::Box(extent);
         b->AddComponent<MeshRenderer>()->sharedMaterials = {Material::Create(std::string(name) + "Mat", c)};
@@ -196,7 +196,7 @@ GameObject* BuildProvingGround(float size) {
     block("Shed", {-30, 2.5f, 45}, {12, 5, 8}, {0.55f, 0.6f, 0.66f, 1});
     for (int i = 0; i < 6; ++i) {
         GameObject* cone = CreateObject("Cone", area);
-        cone->transform.localPosition = {-12.0f + float(i) * 5.0f, 0.4f, 18.0f};
+        cone->transform.SetLocalPosition({-12.0f + float(i) * 5.0f, 0.4f, 18.0f});
         cone->AddComponent<BoxCollider>()->size = {0.5f, 0.8f, 0.5f};
         cone->AddComponent<Rigidbody>()->mass = 8.0f;
         cone->AddComponent<MeshFilter>()->sharedMesh = shapes::Cylinder(0.22f, 0.8f, 12);
@@ -204,7 +204,7 @@ GameObject* BuildProvingGround(float size) {
     }
 
     GameObject* sun = CreateObject("Sun", area);
-    sun->transform.localRotation = EulerToQuat({50, -30, 0});
+    sun->transform.SetLocalRotation(EulerToQuat({50, -30, 0}));
     auto* light = sun->AddComponent<Light>();
     light->type = LightType::Directional;
     light->intensity = 1.1f;

@@ -75,8 +75,8 @@ MaterialPtr Glow(const std::string& name, Color c) {
 GameObject* Shape(const std::string& name, GameObject* parent, MeshPtr mesh, MaterialPtr mat, Vec3 pos,
                   float yaw = 0, bool shadows = true) {
     GameObject* o = CreateObject(name, parent);
-    o->transform.localPosition = pos;
-    o->transform.localRotation = AngleAxis(yaw, {0, 1, 0});
+    o->transform.SetLocalPosition(pos);
+    o->transform.SetLocalRotation(AngleAxis(yaw, {0, 1, 0}));
     o->AddComponent<MeshFilter>()->sharedMesh = std::move(mesh);
     auto* r = o->AddComponent<MeshRenderer>();
     r->sharedMaterials = {std::move(mat)};
@@ -250,13 +250,13 @@ void LevelContent::Tasks(Level& l, const lv::LevelData&) {
             size = {3.6f, 3.0f, 1.2f};
         }
         GameObject* ring = CreateObject(bay.ringName, task);
-        ring->transform.localPosition = at + Vec3(0, 1.5f, 0);
+        ring->transform.SetLocalPosition(at + Vec3(0, 1.5f, 0));
         TriggerBox(ring, size);
         // The wash ring also counts as a paint gate: it hands the camera back once the car is
         // parked (the wash bay's gate held it still on the way in).
         if (i == y::kWash) ring->tag = "PaintGate";
         Shape("Marker", ring, parts->bayRingMesh, parts->ringYellow, {0, -1.45f, 0}, 0, false)
-            ->transform.localRotation = EulerToQuat({90, 0, 0});
+            ->transform.SetLocalRotation(EulerToQuat({90, 0, 0}));
         GameObject* target = CreateObject("Target", ring);
         target->tag = "TargetTask";
         l.TaskList.emplace_back(task);
@@ -266,17 +266,17 @@ void LevelContent::Tasks(Level& l, const lv::LevelData&) {
 void LevelContent::Delivery(Level& l, const lv::LevelData& data) {
     GameObject* panel = CreateObject("FinalDestinationPanel", &gameObject());
     panel->SetActive(false);
-    panel->transform.localPosition = data.delivery.position;
+    panel->transform.SetLocalPosition(data.delivery.position);
     Shape("Pad", panel, shapes::Box({5.5f, 0.04f, 5.5f}), parts->pad, {0, 0.03f, 0}, 0, false);
     // The customer waiting beside the pad; the delivery moves them to the car's door.
     GameObject* customer = Shape("Customer", panel, shapes::Cylinder(0.3f, 1.2f, 10), parts->customer, {3.6f, 0.6f, 0});
     Shape("CustomerHead", customer, shapes::Sphere(0.22f, 10, 8), parts->customer, {0, 0.85f, 0});
     GameObject* trigger = CreateObject("Destination", panel);
     trigger->tag = "FinalDestination";
-    trigger->transform.localPosition = {0, 1.5f, 0};
+    trigger->transform.SetLocalPosition({0, 1.5f, 0});
     TriggerBox(trigger, {4.5f, 3.0f, 4.5f});
     GameObject* spot = CreateObject("DeliverPoint", panel);
-    spot->transform.localPosition = {0, kParkHeight, 0};
+    spot->transform.SetLocalPosition({0, kParkHeight, 0});
     l.FinalDestinationPanel = panel;
     l.carFinalPos_Deliver = spot;
 }
@@ -286,8 +286,8 @@ void LevelContent::Rings(const lv::LevelData& data) {
     for (const lv::Placed& r : data.rings) {
         GameObject* ring = CreateObject("GreenRing_" + std::to_string(n++), &gameObject());
         ring->tag = "GreenPointer";
-        ring->transform.localPosition = r.position + Vec3(0, 1.7f, 0);
-        ring->transform.localRotation = AngleAxis(r.yaw, {0, 1, 0});
+        ring->transform.SetLocalPosition(r.position + Vec3(0, 1.7f, 0));
+        ring->transform.SetLocalRotation(AngleAxis(r.yaw, {0, 1, 0}));
         TriggerBox(ring, {3.8f, 3.2f, 0.8f});
         Shape("Ring", ring, parts->ringMesh, parts->ringGreen, {0, 0, 0}, 0, false);
     }
@@ -297,7 +297,7 @@ void LevelContent::Stars(const lv::LevelData& data) {
     int n = 0;
     for (const Vec3& s : data.stars) {
         GameObject* star = CreateObject("Star_" + std::to_string(n++), &gameObject());
-        star->transform.localPosition = s + Vec3(0, 1.3f, 0);
+        star->transform.SetLocalPosition(s + Vec3(0, 1.3f, 0));
         auto* spin = star->AddComponent<TweenRotation>();
         spin->to = {0, 360, 0};
         spin->duration = 2.5f;
@@ -372,7 +372,7 @@ void LevelContent::Traffic(const lv::LevelData& data) {
         body->size = {1.9f, 1.3f, 4.5f};
         body->center = {0, -0.35f, 0};
         auto* mover = root->AddComponent<PathMover>();
-        const float ride = root->transform.localPosition.y - t.path.front().y;
+        const float ride = root->transform.localPosition().y - t.path.front().y;
         std::vector<Vec3> points;
         for (const Vec3& p : t.path) points.push_back(p + Vec3(0, ride, 0));
         mover->SetWaypoints(std::move(points));
@@ -382,7 +382,7 @@ void LevelContent::Traffic(const lv::LevelData& data) {
         mover->turnRate = 120;
         // The stop zone: a few metres of road in front of the bumper.
         GameObject* zone = CreateObject("StopZone", root);
-        zone->transform.localPosition = {0, -0.3f, 5.2f};
+        zone->transform.SetLocalPosition({0, -0.3f, 5.2f});
         TriggerBox(zone, {2.6f, 1.6f, 5.5f});
         zone->AddComponent<TrafficController>();
         ++n;
@@ -404,7 +404,7 @@ void BuildGround(GameObject* yardRoot, const y::YardProps& props) {
     auto slab = [&](const char* name, const char* tag, const y::Rect& r) {
         GameObject* o = CreateObject(name, yardRoot);  // not under the lawn: a body of its own
         o->tag = tag;
-        o->transform.localPosition = r.Center() + Vec3(0, kSlab - 0.05f, 0);
+        o->transform.SetLocalPosition(r.Center() + Vec3(0, kSlab - 0.05f, 0));
         o->AddComponent<BoxCollider>()->size = {r.Size().x, 0.1f, r.Size().z};
     };
 
@@ -514,8 +514,8 @@ void BuildProp(const y::Prop& p, GameObject* parent, Vec3 origin, YardParts& par
         GameObject* o = p.mesh == y::PropMesh::None
                             ? CreateObject(p.name, parent)
                             : Shape(p.name, parent, PropMesh(p), Mat(p.material, p.colour, p.smoothness), {}, 0, p.shadows);
-        o->transform.localPosition = origin + at;
-        if (p.rotation) o->transform.localRotation = EulerToQuat(*p.rotation);
+        o->transform.SetLocalPosition(origin + at);
+        if (p.rotation) o->transform.SetLocalRotation(EulerToQuat(*p.rotation));
         o->tag = p.tag;
         if (p.colliderSize) {
             auto* c = o->AddComponent<BoxCollider>();
@@ -538,8 +538,8 @@ void BuildProp(const y::Prop& p, GameObject* parent, Vec3 origin, YardParts& par
             }
             case y::PropRole::Lifter: {
                 auto* lift = o->AddComponent<TweenPosition>();
-                lift->from = o->transform.localPosition;
-                lift->to = o->transform.localPosition + Vec3(0, p.height, 0);
+                lift->from = o->transform.localPosition();
+                lift->to = o->transform.localPosition() + Vec3(0, p.height, 0);
                 lift->duration = p.seconds;
                 lift->ease = Ease::InOutQuad;
                 lift->SetEnabled(false);
@@ -571,8 +571,8 @@ void BuildBays(GameObject* yardRoot, const y::YardProps& props, YardParts& parts
         BaySign(b, bay.label, {bay.laneX, 5.55f, entrance}, northward ? 0.0f : 180.0f, signMat);
         // Where the car is parked: the anchor's local pose is copied to the car.
         GameObject* anchor = CreateObject(std::string("CarPos_") + bay.ringName, yardRoot);
-        anchor->transform.localPosition = bay.anchor + Vec3(0, kParkHeight, 0);
-        anchor->transform.localRotation = AngleAxis(bay.yaw, {0, 1, 0});
+        anchor->transform.SetLocalPosition(bay.anchor + Vec3(0, kParkHeight, 0));
+        anchor->transform.SetLocalRotation(AngleAxis(bay.yaw, {0, 1, 0}));
         parts.carPos[i] = anchor;
     }
 
@@ -650,9 +650,9 @@ void BuildHud(UIManager* hud, VehicleCamera* camera) {
     hud->msgTaskDoing = file.Get<Text>("TaskDescriptionText");
     // Slides in from off the left edge to where its file puts it (under the minimap).
     auto* slide = des->AddComponent<TweenPosition>();
-    slide->to = des->transform.localPosition;
+    slide->to = des->transform.localPosition();
     slide->from = slide->to - Vec3(580, 0, 0);
-    des->transform.localPosition = slide->from;
+    des->transform.SetLocalPosition(slide->from);
     slide->duration = 0.4f;
     slide->ease = Ease::OutCubic;
     slide->SetEnabled(false);
@@ -698,7 +698,7 @@ void BuildGamePlayScene() {
 
     // Sun and sky.
     GameObject* sunObj = CreateObject("Sun");
-    sunObj->transform.localRotation = EulerToQuat({48, -35, 0});
+    sunObj->transform.SetLocalRotation(EulerToQuat({48, -35, 0}));
     auto* sun = sunObj->AddComponent<Light>();
     sun->type = LightType::Directional;
     sun->intensity = 1.1f;
@@ -731,8 +731,8 @@ void BuildGamePlayScene() {
     for (int m = 1; m <= 3; ++m) {
         const y::StartPlace s = y::Start(m);
         GameObject* start = CreateObject("CarInitPos_" + std::to_string(m), managerObj);
-        start->transform.localPosition = s.position + Vec3(0, kParkHeight, 0);
-        start->transform.localRotation = AngleAxis(s.yaw, {0, 1, 0});
+        start->transform.SetLocalPosition(s.position + Vec3(0, kParkHeight, 0));
+        start->transform.SetLocalRotation(AngleAxis(s.yaw, {0, 1, 0}));
         manager->CarInitPos.emplace_back(start);
     }
     for (int i = 0; i < CarCount(); ++i) {

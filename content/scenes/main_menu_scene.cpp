@@ -154,7 +154,7 @@ public:
 GameObject* MeshObject(const std::string& name, GameObject* parent, engine::MeshPtr mesh,
                        std::vector<engine::MaterialPtr> materials, Vec3 pos, Vec3 euler = {0, 0, 0}) {
     auto* obj = engine::CreateObject(name, parent);
-    obj->transform.localPosition = pos;
+    obj->transform.SetLocalPosition(pos);
     obj->transform.SetLocalEulerAngles(euler);
     obj->AddComponent<engine::MeshFilter>()->sharedMesh = std::move(mesh);
     obj->AddComponent<engine::MeshRenderer>()->sharedMaterials = std::move(materials);
@@ -213,7 +213,7 @@ GameObject* BuildTurntable(const std::string& name, GameObject* parent, Vec3 at)
 
 GameObject* PlaceCamera(const std::string& name, GameObject* parent, Vec3 pos, Vec3 lookAt, float depth) {
     auto* obj = engine::CreateObject(name, parent);
-    obj->transform.localPosition = pos;
+    obj->transform.SetLocalPosition(pos);
     obj->transform.LookAt(lookAt);
     auto* cam = obj->AddComponent<engine::Camera>();
     cam->depth = depth;
@@ -225,7 +225,7 @@ GameObject* PlaceCamera(const std::string& name, GameObject* parent, Vec3 pos, V
 
 void Lamp(const std::string& name, GameObject* parent, Vec3 pos, Color color, float intensity, float range) {
     auto* obj = engine::CreateObject(name, parent);
-    obj->transform.localPosition = pos;
+    obj->transform.SetLocalPosition(pos);
     auto* l = obj->AddComponent<engine::Light>();
     l->type = engine::LightType::Point;
     l->color = color;
@@ -354,14 +354,14 @@ void BuildMainScreen(GameObject* canvas, UIController* menu, Screens& s) {
 void BuildModes(GameObject* canvas, UIController* menu, Screens& s) {
     Layout ui = layouts::BuildLayout("mission_modes", canvas);
     auto slide = [&](GameObject* obj, float delay) {
-        const Vec3 to = obj->transform.localPosition;
+        const Vec3 to = obj->transform.localPosition();
         auto* tw = obj->AddComponent<engine::TweenPosition>();
         tw->from = {to.x - 1400, to.y, 0};
         tw->to = {to.x, to.y, 0};
         tw->duration = 0.35f;
         tw->delay = delay;
         tw->ease = engine::Ease::OutCubic;
-        obj->transform.localPosition = tw->from;
+        obj->transform.SetLocalPosition(tw->from);
         tw->SetEnabled(false);
         menu->missionModeAnim.push_back(tw);
     };
@@ -401,10 +401,10 @@ void BuildLevelPicker(GameObject* canvas, LevelSelection* picker, Screens& s) {
             picker->levelList.push_back(b);
             picker->levelwiseStars.push_back(stars);
             On(ButtonOf(b), picker, [level](LevelSelection& p) { p.LevelsClick(level); });
-            const Vec3 at = b->transform.localPosition;
+            const Vec3 at = b->transform.localPosition();
             ButtonOf(b)->onClick.AddListener([highlight, at] {
                 if (!highlight) return;
-                highlight->transform.localPosition = {at.x, at.y, 0};
+                highlight->transform.SetLocalPosition({at.x, at.y, 0});
                 highlight->SetActive(true);
             });
         }
@@ -421,7 +421,7 @@ void BuildLevelPicker(GameObject* canvas, LevelSelection* picker, Screens& s) {
     Layout ui = layouts::BuildLayout("level_picker", canvas, {{"LevelButton", levelButtons}, {"TaskMarker", taskMarkers}});
     GameObject* panel = ui.Object("LevelPanel");
     {
-        const Vec3 at = panel->transform.localPosition;
+        const Vec3 at = panel->transform.localPosition();
         auto* t = panel->AddComponent<TweenUI>();
         t->StartPoint = {at.x + 1400, at.y, 0};
         t->EndPoint = {at.x, at.y, 0};
@@ -491,7 +491,7 @@ void BuildGarage(GameObject* canvas, const World& world, GameObject* mainScreen,
             engine::Ref<GameObject> swatchRef(swatch);
             ButtonOf(swatch)->onClick.AddListener([ring, swatchRef] {
                 if (!ring || !swatchRef) return;
-                ring->transform.localPosition = swatchRef->transform.localPosition;
+                ring->transform.SetLocalPosition(swatchRef->transform.localPosition());
                 ring->SetActive(true);
             });
             GameObject* buy = ui.Copy("ColorBuyButton", swatch, "ColorBuyButton" + std::to_string(c), {0, 0},

@@ -163,9 +163,9 @@ GameObject* Engine::CopyTree(const GameObject& src, GameObject* parent, CloneMap
     raw->tag = src.tag;
     raw->layer = src.layer;
     raw->activeSelf_ = src.activeSelf_;
-    raw->transform.localPosition = src.transform.localPosition;
-    raw->transform.localRotation = src.transform.localRotation;
-    raw->transform.localScale = src.transform.localScale;
+    raw->transform.SetLocalPosition(src.transform.localPosition());
+    raw->transform.SetLocalRotation(src.transform.localRotation());
+    raw->transform.SetLocalScale(src.transform.localScale());
     Register(std::move(obj), parent, asTemplate);
     map.Add(&src, raw);
     map.Add(&src.transform, &raw->transform);

@@ -62,7 +62,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
         Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1);
-        localScale = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
+        SetLocalScale({ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z});
     }
     owner_->RefreshActive(parent_ ? parent_->owner_->activeInHierarchy_ : true);
 }
@@ -89,12 +89,12 @@ Transform::Quiet::Quiet() {
 Transform::Quiet::~Quiet() { --g_quietDepth; }
 
 Mat4 Transform::ComputeLocal() const {
-    Mat4 m = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation);
-    return glm::scale(m, localScale);
+    Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_);
+    return glm::scale(m, localScale_);
 }
 
 uint64_t Transform::Fresh() const {
-    const Key now{localPosition, localRotation, localScale};
+    const Key now{localPosition_, localRotation_, localScale_};
     if (stamp_ == 0 || parent_ != seenParent_ || std::memcmp(&now, &seen_, sizeof now) != 0) {
         seen_ = now;
         seenParent_ = parent_;
@@ -135,32 +135,32 @@ Mat4 Transform::WorldToLocalMatrix() const {
 }
 
 Vec3 Transform::position() const {
-    if (!parent_) return localPosition;
-    return Vec3(parent_->LocalToWorldMatrix() * Vec4(localPosition, 1.0f));
+    if (!parent_) return localPosition_;
+    return Vec3(parent_->LocalToWorldMatrix() * Vec4(localPosition_, 1.0f));
 }
 
 void Transform::SetPosition(const Vec3& p) {
-    localPosition = parent_ ? Vec3(parent_->WorldToLocalMatrix() * Vec4(p, 1.0f)) : p;
+    SetLocalPosition(parent_ ? Vec3(parent_->WorldToLocalMatrix() * Vec4(p, 1.0f)) : p);
 }
 
 Quat Transform::rotation() const {
-    if (!parent_) return localRotation;
+    if (!parent_) return localRotation_;
     return Kept(ChainStamp(), rotationAt_, rotation_, [&] {
-        Quat q = localRotation;
-        for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation * q;
+        Quat q = localRotation_;
+        for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation_ * q;
         return q;
     });
 }
 
 void Transform::SetRotation(const Quat& q) {
-    localRotation = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
+    SetLocalRotation(parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q));
 }
 
 Vec3 Transform::lossyScale() const {
-    if (!parent_) return localScale;
+    if (!parent_) return localScale_;
     return Kept(ChainStamp(), scaleAt_, scale_, [&] {
-        Vec3 s = localScale;
-        for (const Transform* t = parent_; t; t = t->parent_) s *= t->localScale;
+        Vec3 s = localScale_;
+        for (const Transform* t = parent_; t; t = t->parent_) s *= t->localScale_;
         return s;
     });
 }
@@ -175,7 +175,7 @@ void Transform::Translate(const Vec3& d, Space space) {
 void Transform::Rotate(const Vec3& e, Space space) {
     Quat q = EulerToQuat(e);
     if (space == Space::Self)
-        localRotation = glm::normalize(localRotation * q);
+        SetLocalRotation(glm::normalize(localRotation_ * q));
     else
         SetRotation(q * rotation());
 }

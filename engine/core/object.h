@@ -88,9 +88,12 @@ private:
 
 class Transform {
 public:
-    Vec3 localPosition{0, 0, 0};
-    Quat localRotation{1, 0, 0, 0};
-    Vec3 localScale{1, 1, 1};
+    const Vec3& localPosition() const { return localPosition_; }
+    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    const Quat& localRotation() const { return localRotation_; }
+    void SetLocalRotation(const Quat& q) { localRotation_ = q; }
+    const Vec3& localScale() const { return localScale_; }
+    void SetLocalScale(const Vec3& s) { localScale_ = s; }
 
     GameObject& gameObject() const { return *owner_; }
     Transform* parent() const { return parent_; }
@@ -128,8 +131,8 @@ public:
     void SetRotation(const Quat& q);
     Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
     void SetEulerAngles(const Vec3& e) { SetRotation(EulerToQuat(e)); }
-    Vec3 localEulerAngles() const { return QuatToEuler(localRotation); }
-    void SetLocalEulerAngles(const Vec3& e) { localRotation = EulerToQuat(e); }
+    Vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
+    void SetLocalEulerAngles(const Vec3& e) { SetLocalRotation(EulerToQuat(e)); }
     Vec3 lossyScale() const;
 
     Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
@@ -166,6 +169,9 @@ private:
 
     static inline uint64_t hierarchyVersion_ = 0;
     // What every look at the chain reads comes first, next to the local values.
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     mutable const Transform* seenParent_ = nullptr;
     mutable uint64_t stamp_ = 0;  // 0: never looked at

@@ -37,12 +37,12 @@ struct Chain {
     void Take(const Transform* from, const Transform* stop) {
         entries.clear();
         for (const Transform* t = from; t && t != stop; t = t->parent())
-            entries.push_back({t, t->parent(), t->localPosition, t->localRotation, t->localScale});
+            entries.push_back({t, t->parent(), t->localPosition(), t->localRotation(), t->localScale()});
     }
     bool Changed() const {
         for (const Entry& e : entries)
-            if (e.t->parent() != e.parent || e.t->localPosition != e.p || e.t->localRotation != e.r ||
-                e.t->localScale != e.s)
+            if (e.t->parent() != e.parent || e.t->localPosition() != e.p || e.t->localRotation() != e.r ||
+                e.t->localScale() != e.s)
                 return true;
         return false;
     }

@@ -102,18 +102,18 @@ void TweenPosition::Apply(float t) {
     if (worldSpace)
         transform().SetPosition(v);
     else
-        transform().localPosition = v;
+        transform().SetLocalPosition(v);
 }
-void TweenPosition::SetStartToCurrentValue() { from = worldSpace ? transform().position() : transform().localPosition; }
-void TweenPosition::SetEndToCurrentValue() { to = worldSpace ? transform().position() : transform().localPosition; }
+void TweenPosition::SetStartToCurrentValue() { from = worldSpace ? transform().position() : transform().localPosition(); }
+void TweenPosition::SetEndToCurrentValue() { to = worldSpace ? transform().position() : transform().localPosition(); }
 
 void TweenRotation::Apply(float t) { transform().SetLocalEulerAngles(Mix(from, to, t)); }
 void TweenRotation::SetStartToCurrentValue() { from = transform().localEulerAngles(); }
 void TweenRotation::SetEndToCurrentValue() { to = transform().localEulerAngles(); }
 
-void TweenScale::Apply(float t) { transform().localScale = Mix(from, to, t); }
-void TweenScale::SetStartToCurrentValue() { from = transform().localScale; }
-void TweenScale::SetEndToCurrentValue() { to = transform().localScale; }
+void TweenScale::Apply(float t) { transform().SetLocalScale(Mix(from, to, t)); }
+void TweenScale::SetStartToCurrentValue() { from = transform().localScale(); }
+void TweenScale::SetEndToCurrentValue() { to = transform().localScale(); }
 
 // ---- Animator ----
 

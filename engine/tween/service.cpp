@@ -49,8 +49,8 @@ void Safely(const char* what, F&& f) {
 Vec3 ReadProperty(const GameObject& obj, TweenProperty p) {
     switch (p) {
         case TweenProperty::Position: return obj.transform.position();
-        case TweenProperty::LocalPosition: return obj.transform.localPosition;
-        case TweenProperty::LocalScale: return obj.transform.localScale;
+        case TweenProperty::LocalPosition: return obj.transform.localPosition();
+        case TweenProperty::LocalScale: return obj.transform.localScale();
         case TweenProperty::LocalRotation: return obj.transform.localEulerAngles();
         case TweenProperty::Value: return {0, 0, 0};
     }
@@ -252,8 +252,8 @@ void TweenService::TickJob(TweenJob& job, float dt) {
     const Vec3 v = Mix(job.from, job.to, eased);
     switch (job.property) {
         case TweenProperty::Position: obj->transform.SetPosition(v); break;
-        case TweenProperty::LocalPosition: obj->transform.localPosition = v; break;
-        case TweenProperty::LocalScale: obj->transform.localScale = v; break;
+        case TweenProperty::LocalPosition: obj->transform.SetLocalPosition(v); break;
+        case TweenProperty::LocalScale: obj->transform.SetLocalScale(v); break;
         case TweenProperty::LocalRotation: obj->transform.SetLocalEulerAngles(v); break;
         case TweenProperty::Value:
             if (job.onValue) Safely("value callback", [&] { job.onValue(v.x); });

@@ -24,7 +24,7 @@ GameObject* Placed(GameObject* obj, const Place& place) {
     auto* rt = obj->GetComponent<RectTransform>();
     if (!rt) rt = obj->AddComponent<RectTransform>();
     rt->pivot = place.pivot;
-    if (place.rotation != 0) obj->transform.localRotation = EulerToQuat({0, 0, place.rotation});
+    if (place.rotation != 0) obj->transform.SetLocalRotation(EulerToQuat({0, 0, place.rotation}));
     if (place.stretch) {
         Stretch(obj);
         return obj;
@@ -199,7 +199,7 @@ void GrowIn(GameObject* window, float from) {
     grow->duration = 0.25f;
     grow->ease = Ease::OutBack;
     grow->ignoreTimeScale = true;
-    window->transform.localScale = grow->from;
+    window->transform.SetLocalScale(grow->from);
     window->AddComponent<ReplayGrowIn>();
 }
 

@@ -210,10 +210,10 @@ Frame ChildFrame(const Frame& parentFrame, const GameObject& obj, const RectTran
     const Transform& t = obj.transform;
     if (rt) {
         const Anchored a = AnchoredIn(pf.rect, *rt);
-        Vec2 pivotAt = a.aMin + (a.aMax - a.aMin) * rt->pivot + Vec2(t.localPosition);
+        Vec2 pivotAt = a.aMin + (a.aMax - a.aMin) * rt->pivot + Vec2(t.localPosition());
         f.rect = a.rect;
-        Mat4 local = glm::translate(Mat4(1.0f), Vec3(pivotAt, 0)) * glm::mat4_cast(t.localRotation) *
-                     glm::scale(Mat4(1.0f), t.localScale);
+        Mat4 local = glm::translate(Mat4(1.0f), Vec3(pivotAt, 0)) * glm::mat4_cast(t.localRotation()) *
+                     glm::scale(Mat4(1.0f), t.localScale());
         f.toCanvas = pf.toCanvas * local;
     } else {
         // A plain object passes its parent's rectangle on, moved by its own transform.
@@ -289,9 +289,9 @@ struct HitWalkState {
 // Everything ChildFrame reads of the object itself.
 std::array<float, 18> LayoutInputs(const Transform& t, const RectTransform* rt) {
     std::array<float, 18> in{};
-    const Vec3& p = t.localPosition;
-    const Quat& q = t.localRotation;
-    const Vec3& s = t.localScale;
+    const Vec3& p = t.localPosition();
+    const Quat& q = t.localRotation();
+    const Vec3& s = t.localScale();
     const float own[] = {p.x, p.y, p.z, q.w, q.x, q.y, q.z, s.x, s.y, s.z};
     std::copy(std::begin(own), std::end(own), in.begin());
     if (rt) {
@@ -417,10 +417,10 @@ std::vector<GameObject*> Canvas::DrawList() const {
 
 // ---- rect transform ----
 
-Vec2 RectTransform::anchoredPosition() const { return Vec2(transform().localPosition); }
+Vec2 RectTransform::anchoredPosition() const { return Vec2(transform().localPosition()); }
 void RectTransform::SetAnchoredPosition(Vec2 p) {
-    transform().localPosition.x = p.x;
-    transform().localPosition.y = p.y;
+    Transform& t = transform();
+    t.SetLocalPosition({p.x, p.y, t.localPosition().z});
 }
 Vec2 RectTransform::offsetMin() const { return anchoredPosition() - sizeDelta * pivot; }
 Vec2 RectTransform::offsetMax() const { return anchoredPosition() + sizeDelta * (Vec2(1) - pivot); }

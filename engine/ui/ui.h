@@ -158,7 +158,7 @@ private:
 };
 
 // Layout rectangle of an interface object. The anchored position is the object's
-// transform.localPosition (x, y), and rotation and scale are the transform's, so tweens and game
+// transform.localPosition() (x, y), and rotation and scale are the transform's, so tweens and game
 // code move interface objects through the transform like any other object.
 class RectTransform final : public Component {
     WW_COMPONENT(RectTransform)

@@ -88,7 +88,10 @@ void VehicleCamera::SetButtonsPosition() {
     v_Control = tilt ? vehicleConrtrol::TiltControl : vehicleConrtrol::ButtonsControl;
     if (GameObject* b = leftBtn.get()) b->SetActive(!tilt);
     if (GameObject* b = rightBtn.get()) b->SetActive(!tilt);
-    if (GameObject* b = backBtn.get()) b->transform.localPosition.x = tilt ? kBackBtnTiltX : kBackBtnButtonsX;
+    if (GameObject* b = backBtn.get()) {
+        const Vec3 at = b->transform.localPosition();
+        b->transform.SetLocalPosition({tilt ? kBackBtnTiltX : kBackBtnButtonsX, at.y, at.z});
+    }
 }
 
 void VehicleCamera::ShowCarUI() {
@@ -124,8 +127,8 @@ void VehicleCamera::ShowCarUI() {
 
     thisAngle = Clamp(car->motorRPM / 20.0f - 175.0f, -180.0f, 90.0f);
     if (Image* needle = CarUI.tachometerNeedle.get())
-        needle->transform().localRotation = EulerToQuat({0, 0, -thisAngle});
-    if (Image* bar = CarUI.barShiftGUI.get()) bar->transform().localScale = {car->powerShift / 100.0f, 1, 1};
+        needle->transform().SetLocalRotation(EulerToQuat({0, 0, -thisAngle}));
+    if (Image* bar = CarUI.barShiftGUI.get()) bar->transform().SetLocalScale({car->powerShift / 100.0f, 1, 1});
 }
 
 float VehicleCamera::AdjustLineOfSight(const Vec3& from, const Vec3& direction) const {

@@ -26,8 +26,8 @@ WheelComponent VehicleControl::SetWheelComponent(GameObject* wheel, float maxSte
     result.collider.Reset(holder->AddComponent<WheelCollider>());
     result.drive = drive;
     result.maxSteer = maxSteer;
-    result.pos_y = holder->transform.localPosition.y;
-    result.startPos = holder->transform.localPosition;
+    result.pos_y = holder->transform.localPosition().y;
+    result.startPos = holder->transform.localPosition();
     return result;
 }
 
@@ -45,7 +45,7 @@ void VehicleControl::Awake() {
         }
         wheels[size_t(i)] = SetWheelComponent(models[i], front ? carSetting.maxSteerAngle : 0.0f,
                                               front ? cw.frontWheelDrive : cw.backWheelDrive,
-                                              models[i]->transform.localPosition.y);
+                                              models[i]->transform.localPosition().y);
     }
     if (carSetting.carSteer) steerCurAngle = carSetting.carSteer->transform.localEulerAngles();
     const WheelSetting& ws = carWheels.setting;
@@ -305,10 +305,10 @@ void VehicleControl::FirstWheelPass(int index, WheelComponent& w, float& rpmSum,
     // 5. Wheel model spin and steer.
     w.rotation = Repeat(w.rotation + dt * c->rpm() * 360.0f / 60.0f, 360.0f);
     w.rotation2 = Lerp(w.rotation2, c->steerAngle, 0.1f);
-    model->transform.localRotation = EulerToQuat({w.rotation, w.rotation2, 0.0f});
+    model->transform.SetLocalRotation(EulerToQuat({w.rotation, w.rotation2, 0.0f}));
 
     // 6. Ground contact: the model rides on the ground, or drops and the car is pushed down.
-    Vec3 p = model->transform.localPosition;
+    Vec3 p = model->transform.localPosition();
     WheelHit hit;
     if (c->GetGroundHit(hit)) {
         if (fx) fx->WheelOnGround(*this, index, hit);
@@ -320,7 +320,7 @@ void VehicleControl::FirstWheelPass(int index, WheelComponent& w, float& rpmSum,
         p.y = w.startPos.y - carWheels.setting.Distance;
         myRigidbody->AddForce(Vec3(0, -5000.0f, 0));
     }
-    model->transform.localPosition = p;
+    model->transform.SetLocalPosition(p);
 }
 
 void VehicleControl::SecondWheelPass(WheelComponent& w, float efficiency) {

@@ -32,7 +32,7 @@ void CoinBurst::Update() {
         if (!c.image) continue;
         c.velocity.y -= gravity * dt;
         engine::Transform& t = c.image->transform();
-        t.localPosition += engine::Vec3(c.velocity.x * dt, c.velocity.y * dt, 0);
+        t.SetLocalPosition(t.localPosition() + engine::Vec3(c.velocity.x * dt, c.velocity.y * dt, 0));
         c.spin += 540.0f * dt;
         t.SetLocalEulerAngles({0, 0, c.spin});
         c.image->color.a = alpha;

@@ -53,8 +53,8 @@ void DailyBonusUiController::ShowCoins_Effect_And_Sound(int id) {
     engine::Button* b = Day(id);
     if (CoinsEffect && b) {
         engine::GameObject* fx = engine::Instantiate(*CoinsEffect, &b->gameObject(), false);
-        const float z = fx->transform.localPosition.z;
-        fx->transform.localPosition = {0, 0, z};  // on the button
+        const float z = fx->transform.localPosition().z;
+        fx->transform.SetLocalPosition({0, 0, z});  // on the button
         engine::Destroy(fx, kEffectSeconds);
     }
     // The popup's own source plays at the listener, at full volume; muted with the game's sound.

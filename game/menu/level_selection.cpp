@@ -137,8 +137,8 @@ void LevelSelection::PlayBtnClicked() { Click(); }
 void LevelSelection::BackBtnClicked() {
     StartCoroutine(WaitForDelay(0));
     if (LevelUIPanel) {
-        auto& p = LevelUIPanel->transform.localPosition;
-        p = {440.0f, p.y, 0.0f};  // the panel's parked place, off to the right
+        engine::Transform& t = LevelUIPanel->transform;
+        t.SetLocalPosition({440.0f, t.localPosition().y, 0.0f});  // the panel's parked place, off to the right
     }
     if (uiController) uiController->PlayTweenAnim(2);
     Show(playBtn, false);

@@ -16,7 +16,7 @@ void TweenUI::OnEnable() {
             tween_ = Move(obj, EndPoint, CompleteTime);
             break;
         case Type::Scale:
-            transform().localScale = StartPoint;
+            transform().SetLocalScale(StartPoint);
             tween_ = Scale(obj, EndPoint, CompleteTime);
             break;
         case Type::Rotation:

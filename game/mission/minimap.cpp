@@ -30,7 +30,7 @@ namespace {
 void Place(RectTransform* marker, Vec2 at, bool show) {
     if (!marker) return;
     if (marker->gameObject().activeSelf() != show) marker->gameObject().SetActive(show);
-    if (show) marker->transform().localPosition = {at.x, at.y, 0};
+    if (show) marker->transform().SetLocalPosition({at.x, at.y, 0});
 }
 }  // namespace
 
@@ -47,7 +47,7 @@ void Minimap::LateUpdate() {
         if (car) {
             const Vec3 f = car->transform().forward();
             // The marker points up at heading north (+z); interface rotations turn anticlockwise.
-            p->transform().localRotation = AngleAxis(-std::atan2(f.x, f.z) * kRad2Deg, {0, 0, 1});
+            p->transform().SetLocalRotation(AngleAxis(-std::atan2(f.x, f.z) * kRad2Deg, {0, 0, 1}));
         }
     }
     GameObject* goal = car ? car->target.get() : nullptr;

@@ -80,8 +80,8 @@ void PlayerController::SetKinematic(bool on) {
 void PlayerController::Park(const Ref<GameObject>& anchor) {
     SetKinematic(true);
     if (GameObject* a = anchor.get()) {
-        transform().localPosition = a->transform.localPosition;
-        transform().localRotation = a->transform.localRotation;
+        transform().SetLocalPosition(a->transform.localPosition());
+        transform().SetLocalRotation(a->transform.localRotation());
     } else {
         LogWarning("PlayerController: the level has no parking place for this bay");
     }

@@ -108,7 +108,7 @@ void RouteGuide::LateUpdate() {
         segment = at;
         mark->transform.SetPosition(p + Vec3(0, lift, 0));
         if (turned && turnedSegment == at && turned->parent() == mark->transform.parent()) {
-            mark->transform.localRotation = turned->localRotation;
+            mark->transform.SetLocalRotation(turned->localRotation());
         } else {
             mark->transform.SetRotation(AngleAxis(std::atan2(dir.x, dir.z) * kRad2Deg, {0, 1, 0}));
         }

@@ -30,7 +30,7 @@ void MoreGames_MainMenu::Create(const std::string& Name, const std::shared_ptr<e
         return;
     }
     engine::GameObject* entry = engine::Instantiate(*itemTemplate, itemsParent.get(), false);
-    entry->transform.localScale = {1, 1, 1};
+    entry->transform.SetLocalScale({1, 1, 1});
     currentGame = entry;
     if (auto* item = entry->GetComponent<MoreGamesList>()) {
         item->myData = Data{Name, engine::Sprite::FromTexture(Icon, {}, {0, 0}, 100.0f), Link};
@@ -56,7 +56,7 @@ void MoreGames_MainMenu::ShowItems() {
         engine::GameObject* entry = gamesList[size_t(pick)].get();
         if (!entry || entry->activeSelf()) continue;  // a repeated draw shows one entry
         const engine::Vec2 at = firstItemPosition + itemStep * float(shown++);
-        entry->transform.localPosition = {at.x, at.y, 0};
+        entry->transform.SetLocalPosition({at.x, at.y, 0});
         entry->SetActive(true);
     }
     if (emptyNote) emptyNote->SetActive(false);

@@ -106,10 +106,10 @@ TEST_F(Overlay, RewardedClipCountsDownAndTheEndCardSaysTheRewardIsEarned) {
     EXPECT_TRUE(Part("RewardedVideo")->activeInHierarchy());
     EXPECT_EQ(TextOf("RewardedVideo/Countdown"), "Reward in 3");
     EXPECT_EQ(TextOf("RewardedVideo/Close/Label"), "Skip");
-    Vec3 carBefore = Part("RewardedVideo/Clip/Car")->transform.localPosition;
+    Vec3 carBefore = Part("RewardedVideo/Clip/Car")->transform.localPosition();
     Run(1.1);
     EXPECT_EQ(TextOf("RewardedVideo/Countdown"), "Reward in 2");
-    EXPECT_NE(Part("RewardedVideo/Clip/Car")->transform.localPosition, carBefore);  // the clip moves
+    EXPECT_NE(Part("RewardedVideo/Clip/Car")->transform.localPosition(), carBefore);  // the clip moves
     EXPECT_NEAR(Part("RewardedVideo/Progress/Fill")->GetComponent<Image>()->fillAmount(), 1.1f / 3, 0.05f);
     Run(2.0);
     EXPECT_EQ(TextOf("RewardedVideo/Countdown"), "Reward earned");

@@ -144,7 +144,7 @@ TEST_F(AudioFixture, SpatialGainDirectionAndDoppler) {
     ears->AddComponent<AudioListener>();
     GameObject* other = CreateObject("OtherCamera");
     other->AddComponent<AudioListener>();
-    other->transform.localPosition = {1000, 0, 0};
+    other->transform.SetLocalPosition({1000, 0, 0});
     audio->SetActiveCameraQuery([ears] { return ears; });
     EXPECT_EQ(audio->CurrentListener(), ears->GetComponent<AudioListener>());
 
@@ -172,7 +172,7 @@ TEST_F(AudioFixture, SpatialGainDirectionAndDoppler) {
         s->rolloffMode = c.mode;
         s->minDistance = 1;
         s->maxDistance = 50;
-        s->transform().localPosition = c.at;
+        s->transform().SetLocalPosition(c.at);
         s->Play();
         Frames(1);
         EXPECT_NEAR(VoiceOf(clip)->params.gain, c.gain, 1e-3f) << c.what;
@@ -186,7 +186,7 @@ TEST_F(AudioFixture, SpatialGainDirectionAndDoppler) {
     AudioSource* s = MakeSource("side", side);
     s->loop = true;
     s->spatialBlend = 1;
-    s->transform().localPosition = {5, 0, 0};
+    s->transform().SetLocalPosition({5, 0, 0});
     s->Play();
     Frames(1);
     EXPECT_GT(VoiceOf(side)->params.direction.x, 0.99f);
@@ -195,12 +195,12 @@ TEST_F(AudioFixture, SpatialGainDirectionAndDoppler) {
     EXPECT_LT(VoiceOf(side)->params.direction.x, -0.99f);
 
     // Approaching raises the pitch; the doppler level scales it; level 0 turns it off.
-    s->transform().localPosition = {0, 0, 40};
+    s->transform().SetLocalPosition({0, 0, 40});
     s->maxDistance = 500;
     Frames(1);
     auto pitchWhileMoving = [&](float level) {
         s->dopplerLevel = level;
-        s->transform().localPosition.z -= 0.5f;  // 30 m/s towards the listener
+        s->transform().SetLocalPosition(s->transform().localPosition() - Vec3(0, 0, 0.5f));  // 30 m/s towards the listener
         Frames(1);
         return VoiceOf(side)->params.pitch;
     };

@@ -97,7 +97,7 @@ TEST(CaptureBackend, MixesTwoSourcesPannedAndAttenuated) {
         right->spatialBlend = 1;
         right->rolloffMode = AudioRolloffMode::Linear;
         right->maxDistance = 21;
-        right->transform().localPosition = {11, 0, 0};  // halfway: gain 0.5, fully right
+        right->transform().SetLocalPosition({11, 0, 0});  // halfway: gain 0.5, fully right
         right->loop = true;
         right->Play();
         for (int i = 0; i < 30; ++i) engine.Frame();

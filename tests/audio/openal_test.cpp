@@ -62,7 +62,7 @@ TEST(OpenALBackend, PlaysLoopsOneShotsAndStereoThroughTheDevice) {
     car->clip = loopClip;
     car->loop = true;
     car->spatialBlend = 1;
-    car->transform().localPosition = {3, 0, 4};
+    car->transform().SetLocalPosition({3, 0, 4});
     car->Play();
     auto* ui = CreateObject("ui")->AddComponent<AudioSource>();
     ui->clip = music;

@@ -166,12 +166,12 @@ TEST(Lifecycle, InstantiateCopiesTreeFieldsAndRemapsActivity) {
     tpl->tag = "GreenPointer";
     auto* cnt = tpl->AddComponent<Counter>();
     cnt->named = 7;
-    e.CreateObject("Inner", tpl)->transform.localPosition = {1, 2, 3};
+    e.CreateObject("Inner", tpl)->transform.SetLocalPosition({1, 2, 3});
     e.Frame();
     EXPECT_EQ(cnt->updates, 0);                 // templates are never updated
     EXPECT_EQ(FindWithTag("GreenPointer"), nullptr);  // nor found
     GameObject* parent = CreateObject("Parent");
-    parent->transform.localPosition = {10, 0, 0};
+    parent->transform.SetLocalPosition({10, 0, 0});
     GameObject* copy = Instantiate(*tpl, parent);
     EXPECT_EQ(FindWithTag("GreenPointer"), copy);
     EXPECT_EQ(copy->GetComponent<Counter>()->named, 7);
@@ -204,7 +204,7 @@ TEST(Scenes, LoadAtFrameEndKeepsPersistentObjects) {
 namespace {
 // The world values worked out from scratch, the way a transform defines them.
 Mat4 LocalOf(const Transform& t) {
-    return glm::scale(glm::translate(Mat4(1.0f), t.localPosition) * glm::mat4_cast(t.localRotation), t.localScale);
+    return glm::scale(glm::translate(Mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()), t.localScale());
 }
 Mat4 WorldOf(const Transform& t) {
     Mat4 m = LocalOf(t);
@@ -225,27 +225,27 @@ TEST(Transforms, WorldValuesFollowEveryEditUpTheChain) {
     GameObject* parent = CreateObject("Parent", grand);
     GameObject* other = CreateObject("Other");
     GameObject* child = CreateObject("Child", parent);
-    child->transform.localPosition = {1, 2, 3};
-    other->transform.localPosition = {-4, 0, 9};
+    child->transform.SetLocalPosition({1, 2, 3});
+    other->transform.SetLocalPosition({-4, 0, 9});
     Transform& c = child->transform;
     const std::vector<std::pair<const char*, std::function<void()>>> edits = {
         {"none", [] {}},
-        {"grandparent moved", [&] { grand->transform.localPosition.x += 2.5f; }},
-        {"parent turned", [&] { parent->transform.localRotation = AngleAxis(33, {0, 1, 0}); }},
-        {"grandparent scaled", [&] { grand->transform.localScale = {2, 1, 0.5f}; }},
-        {"child moved", [&] { c.localPosition.z = -7; }},
-        {"sign of a zero", [&] { parent->transform.localPosition.y = -0.0f; }},
+        {"grandparent moved", [&] { grand->transform.SetLocalPosition(grand->transform.localPosition() + Vec3(2.5f, 0, 0)); }},
+        {"parent turned", [&] { parent->transform.SetLocalRotation(AngleAxis(33, {0, 1, 0})); }},
+        {"grandparent scaled", [&] { grand->transform.SetLocalScale({2, 1, 0.5f}); }},
+        {"child moved", [&] { c.SetLocalPosition({c.localPosition().x, c.localPosition().y, -7}); }},
+        {"sign of a zero", [&] { parent->transform.SetLocalPosition({parent->transform.localPosition().x, -0.0f, parent->transform.localPosition().z}); }},
         {"edited and undone", [&] {
-             grand->transform.localPosition.z = 100;
+             grand->transform.SetLocalPosition({grand->transform.localPosition().x, grand->transform.localPosition().y, 100});
              (void)c.position();
-             grand->transform.localPosition.z = 0;
+             grand->transform.SetLocalPosition({grand->transform.localPosition().x, grand->transform.localPosition().y, 0});
          }},
         {"seen first by the parent", [&] {
-             grand->transform.localRotation = AngleAxis(12, {0, 0, 1});
+             grand->transform.SetLocalRotation(AngleAxis(12, {0, 0, 1}));
              (void)parent->transform.LocalToWorldMatrix();
          }},
         {"reparented", [&] { c.SetParent(&other->transform, false); }},
-        {"other turned", [&] { other->transform.localRotation = AngleAxis(-71, {1, 0, 1}); }},
+        {"other turned", [&] { other->transform.SetLocalRotation(AngleAxis(-71, {1, 0, 1})); }},
         {"back under parent", [&] { c.SetParent(&parent->transform, false); }},
         {"via SetPosition", [&] { c.SetPosition({5, 6, 7}); }},
     };
@@ -253,12 +253,12 @@ TEST(Transforms, WorldValuesFollowEveryEditUpTheChain) {
         edit();
         for (int twice = 0; twice < 2; ++twice) {
             SCOPED_TRACE(what);
-            Quat q = c.localRotation;
-            Vec3 s = c.localScale;
-            for (const Transform* p = c.parent(); p; p = p->parent()) q = p->localRotation * q, s *= p->localScale;
+            Quat q = c.localRotation();
+            Vec3 s = c.localScale();
+            for (const Transform* p = c.parent(); p; p = p->parent()) q = p->localRotation() * q, s *= p->localScale();
             EXPECT_TRUE(SameBits(c.LocalToWorldMatrix(), WorldOf(c)));
             EXPECT_TRUE(SameBits(c.WorldToLocalMatrix(), glm::inverse(WorldOf(c))));
-            EXPECT_TRUE(SameBits(c.position(), Vec3(WorldOf(*c.parent()) * Vec4(c.localPosition, 1.0f))));
+            EXPECT_TRUE(SameBits(c.position(), Vec3(WorldOf(*c.parent()) * Vec4(c.localPosition(), 1.0f))));
             EXPECT_TRUE(SameBits(c.rotation(), q));
             EXPECT_TRUE(SameBits(c.lossyScale(), s));
             EXPECT_TRUE(SameBits(c.parent()->LocalToWorldMatrix(), WorldOf(*c.parent())));

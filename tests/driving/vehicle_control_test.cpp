@@ -342,7 +342,7 @@ TEST(VehicleControl, AirborneWheelsDropTheirModelsAndPushTheCarDown) {
     // Gravity plus 5000 N per wheel on 2000 kg, over one 0.02 s step.
     EXPECT_NEAR(dv, (-9.81f - 4 * 5000.0f / 2000.0f) * 0.02f, 0.01f);
     for (WheelComponent& w : d.vc->wheels)
-        EXPECT_FLOAT_EQ(w.wheel->transform.localPosition.y, w.startPos.y - 0.2f);
+        EXPECT_FLOAT_EQ(w.wheel->transform.localPosition().y, w.startPos.y - 0.2f);
     EXPECT_EQ(fx->inAir, 4);
     EXPECT_EQ(fx->onGround, 0);
     EXPECT_EQ(fx->boost, 4);  // once per wheel

@@ -137,7 +137,7 @@ TEST_F(FxTest, GaugesShowSpeedRevsGearAndBoost) {
         EXPECT_EQ(r.cam->CarUI.GearText->text, c.letter);
         EXPECT_EQ(r.cam->CarUI.GearText->color, c.color);
         EXPECT_NEAR(NeedleAngle(*r.cam), c.needle, 0.01f);
-        EXPECT_FLOAT_EQ(r.cam->CarUI.barShiftGUI->transform().localScale.x, 0.4f);
+        EXPECT_FLOAT_EQ(r.cam->CarUI.barShiftGUI->transform().localScale().x, 0.4f);
     }
 }
 
@@ -158,11 +158,11 @@ TEST_F(FxTest, LineOfSightStopsAtAWallOnlyWhenTheMaskHasItsLayer) {
     Ground();
     Rig r = DriveRig();
     GameObject* wall = CreateObject("Wall");
-    wall->transform.localPosition = {0, 2, -3.5f};  // its near face 3 m behind the pivot
+    wall->transform.SetLocalPosition({0, 2, -3.5f});  // its near face 3 m behind the pivot
     wall->AddComponent<BoxCollider>()->size = {10, 4, 1};
     // A thin sign just above the line of sight: a ray passes under it, the camera would not.
     GameObject* sign = CreateObject("Sign");
-    sign->transform.localPosition = {0, 1.25f, -2.0f};
+    sign->transform.SetLocalPosition({0, 1.25f, -2.0f});
     sign->AddComponent<BoxCollider>()->size = {3, 0.3f, 0.1f};
     sign->SetActive(false);
     Frames(2);
@@ -208,7 +208,7 @@ TEST_F(FxTest, SteeringModeMovesAndHidesTheControlsAndTheSettingsPopupStoresIt) 
     Rig r = DriveRig();
     content::DrivingHud hud = content::BuildDrivingHud(canvas, r.cam);
     Frames(2);
-    auto backX = [&] { return hud.back->transform().localPosition.x; };
+    auto backX = [&] { return hud.back->transform().localPosition().x; };
     EXPECT_EQ(r.cam->v_Control, VehicleCamera::vehicleConrtrol::TiltControl);
     EXPECT_FALSE(hud.left->gameObject().activeSelf());
     EXPECT_FALSE(hud.right->gameObject().activeSelf());

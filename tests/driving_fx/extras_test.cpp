@@ -98,9 +98,9 @@ TEST_F(FxTest, CarSwitchHandsTheCameraAndTheInputToOneCar) {
 
 TEST_F(FxTest, CamRotationOrbitsAtItsRadius) {
     GameObject* centre = CreateObject("Centre");
-    centre->transform.localPosition = {3, 0, 3};
+    centre->transform.SetLocalPosition({3, 0, 3});
     auto* orbit = CreateObject("Cam")->AddComponent<CamRotation>();
-    orbit->transform().localPosition = {3, 0, 10};
+    orbit->transform().SetLocalPosition({3, 0, 10});
     orbit->center.Reset(centre);
     eng.Frame();
     EXPECT_EQ(orbit->cube.get(), centre);

@@ -41,7 +41,7 @@ protected:
     static engine::GameObject* Ground(const char* tag = "asphalt") {
         engine::GameObject* g = engine::CreateObject("Ground");
         g->tag = tag;
-        g->transform.localPosition = {0, -0.5f, 0};
+        g->transform.SetLocalPosition({0, -0.5f, 0});
         g->AddComponent<engine::BoxCollider>()->size = {600, 1, 600};
         return g;
     }

@@ -157,7 +157,7 @@ class DentTest : public FxTest {
 protected:
     DentTest() {
         car = CreateObject("Car");
-        car->transform.localPosition = {0, 1, 0};
+        car->transform.SetLocalPosition({0, 1, 0});
         panel = CreateObject("Panel", car);
         auto* mf = panel->AddComponent<MeshFilter>();
         mf->sharedMesh = shared;
@@ -254,7 +254,7 @@ TEST_F(DentTest, ContactsNearTheOriginOrMissingChangeNothing) {
 TEST_F(FxTest, HittingAWallDentsTheBodyAndSoundsTheCrash) {
     Ground();
     GameObject* wall = CreateObject("Wall");
-    wall->transform.localPosition = {0, 1, 14};
+    wall->transform.SetLocalPosition({0, 1, 14});
     wall->AddComponent<BoxCollider>()->size = {12, 2, 1};
     Rig r = DriveRig(1);
     MeshFilter* body = r.car.body->GetComponent<MeshFilter>();

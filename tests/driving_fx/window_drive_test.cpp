@@ -169,7 +169,7 @@ TEST(DrivingWindow, TheFiveCarsSideBySide) {
     cam->AddComponent<Camera>()->fieldOfView = 50;
     cam->AddComponent<Skybox>()->material =
         Material::Sky("Day", Color(0.2f, 0.42f, 0.85f), Color(0.78f, 0.86f, 0.95f), Color(0.3f, 0.3f, 0.28f));
-    cam->transform.localPosition = {0, 4.5f, 13};
+    cam->transform.SetLocalPosition({0, 4.5f, 13});
     cam->transform.LookAt({0, 0.6f, 0});
     for (int i = 0; i < 10; ++i) eng.Frame();
     ASSERT_TRUE(r->Screenshot(OutPath("cars_lineup.png")));

@@ -43,7 +43,7 @@ protected:
         picker->playBtn = ButtonObject("Play", obj);
         picker->playBtn->SetActive(false);
         picker->LevelUIPanel = engine::CreateObject("LevelPanel", obj);
-        picker->LevelUIPanel->transform.localPosition = {0, 25, 7};
+        picker->LevelUIPanel->transform.SetLocalPosition({0, 25, 7});
         Frames(1);
     }
 
@@ -199,7 +199,7 @@ TEST_F(LevelSelectionTest, BackParksThePanelBringsModesInAndHidesMarkersLater) {
     ASSERT_EQ(MarkersShown(), 5);
     const int clicksBefore = Clicks();
     picker->BackBtnClicked();
-    EXPECT_EQ(picker->LevelUIPanel->transform.localPosition, engine::Vec3(440, 25, 0));
+    EXPECT_EQ(picker->LevelUIPanel->transform.localPosition(), engine::Vec3(440, 25, 0));
     EXPECT_FALSE(picker->playBtn->activeSelf());
     for (auto& tw : menu->missionModeAnim) EXPECT_TRUE(tw->isForward());
     EXPECT_EQ(Clicks(), clicksBefore + 1);

@@ -56,14 +56,14 @@ TEST_F(MenuScene, FromPlayThroughModeLevelAndGarageIntoTheMission) {
     ASSERT_TRUE(Click("PlayButton"));
     EXPECT_FALSE(Active("MainScreen"));
     Frames(40);
-    EXPECT_NEAR(Obj("MediumModeButton")->transform.localPosition.x, 0.0f, 1.0f);  // slid in
+    EXPECT_NEAR(Obj("MediumModeButton")->transform.localPosition().x, 0.0f, 1.0f);  // slid in
 
     ASSERT_TRUE(Click("MediumModeButton"));
     EXPECT_EQ(UIController::SelectedMissionMode, 2);
     EXPECT_TRUE(Active("LevelPanel"));
     EXPECT_EQ(Prefs::GetInt(PrefKeys::MissionMode(2)), 1);
     Frames(40);
-    EXPECT_LT(Obj("MediumModeButton")->transform.localPosition.x, -1000.0f);  // slid out
+    EXPECT_LT(Obj("MediumModeButton")->transform.localPosition().x, -1000.0f);  // slid out
     EXPECT_FALSE(Click("LevelButton2"));  // locked
     EXPECT_FALSE(Active("LevelPlayButton"));
     ASSERT_TRUE(Click("LevelButton1"));
@@ -102,7 +102,7 @@ TEST_F(MenuScene, BackButtonsReturnToThePreviousScreen) {
     ASSERT_TRUE(Click("LevelBackButton"));
     EXPECT_FALSE(Active("LevelPanel"));
     Frames(40);
-    EXPECT_NEAR(Obj("EasyModeButton")->transform.localPosition.x, 0.0f, 1.0f);
+    EXPECT_NEAR(Obj("EasyModeButton")->transform.localPosition().x, 0.0f, 1.0f);
     ASSERT_TRUE(Click("ModesBackButton"));
     EXPECT_TRUE(Active("MainScreen"));
 }

@@ -21,7 +21,7 @@ protected:
         menu->totalCash = engine::CreateObject("Cash", menuObj)->AddComponent<engine::Text>();
         menu->totalScore = engine::CreateObject("Score", menuObj)->AddComponent<engine::Text>();
         auto* popUp = eng.CreateTemplate("FreeCashPopUp");
-        popUp->transform.localPosition = {0, -40, 0};
+        popUp->transform.SetLocalPosition({0, -40, 0});
         engine::CreateObject("Close", popUp);
         menu->freeCash = popUp;
         modes = engine::CreateObject("ModeButtons", menuObj)->AddComponent<engine::TweenPosition>();
@@ -63,7 +63,7 @@ TEST_F(MainMenuTest, FreeCashOpensOnePopupAtATime) {
     EXPECT_EQ(Clicks(), 2);
     ASSERT_TRUE(menu->PopUpObj);
     EXPECT_EQ(menu->PopUpObj->transform.parent(), &menuObj->transform);
-    EXPECT_EQ(menu->PopUpObj->transform.localPosition, engine::Vec3(0, -40, 0));
+    EXPECT_EQ(menu->PopUpObj->transform.localPosition(), engine::Vec3(0, -40, 0));
     EXPECT_EQ(menu->PopUpObj->transform.childCount(), 1);
 
     engine::Destroy(menu->PopUpObj.get());  // the popup's own close

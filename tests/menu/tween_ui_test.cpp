@@ -18,7 +18,7 @@ class TweenUITest : public MenuTest {
 protected:
     TweenUI* Panel(Vec3 at = {5, 6, 7}) {
         panel = engine::CreateObject("Panel");
-        panel->transform.localPosition = at;
+        panel->transform.SetLocalPosition(at);
         panel->SetActive(false);
         return panel->AddComponent<TweenUI>();
     }
@@ -80,9 +80,9 @@ TEST_F(TweenUITest, ScaleAndRotationTweensNeverNotify) {
     s->EndPoint = {1, 1, 1};
     s->ActionCall = &listener->gameObject();
     panel->SetActive(true);
-    ExpectNear(panel->transform.localScale, {0, 0, 0});
+    ExpectNear(panel->transform.localScale(), {0, 0, 0});
     Frames(30);
-    ExpectNear(panel->transform.localScale, {1, 1, 1});
+    ExpectNear(panel->transform.localScale(), {1, 1, 1});
 
     auto* r = Panel();
     r->ActionType = TweenUI::Type::Rotation;

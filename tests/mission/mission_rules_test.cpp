@@ -24,7 +24,7 @@ protected:
     Collider& Probe(const std::string& name, const std::string& tag = "Untagged", GameObject* parent = nullptr) {
         GameObject* o = CreateObject(name, parent);
         o->tag = tag;
-        o->transform.localPosition = {500, 0, 500};  // far from everything
+        o->transform.SetLocalPosition({500, 0, 500});  // far from everything
         auto* c = o->AddComponent<BoxCollider>();
         c->isTrigger = true;
         return *c;
@@ -63,8 +63,8 @@ TEST_F(MissionRules, EveryBayParksTheCarAndRemovesItsRingWithoutAnExit) {
         EXPECT_TRUE(body->isKinematic);
         if (anchors[task]) {
             const Transform& a = (*anchors[task])->transform;
-            EXPECT_NEAR(glm::length(car->transform.localPosition - a.localPosition), 0.0f, 0.05f);
-            EXPECT_NEAR(std::fabs(glm::dot(car->transform.localRotation, a.localRotation)), 1.0f, 1e-3f);
+            EXPECT_NEAR(glm::length(car->transform.localPosition() - a.localPosition()), 0.0f, 0.05f);
+            EXPECT_NEAR(std::fabs(glm::dot(car->transform.localRotation(), a.localRotation())), 1.0f, 1e-3f);
         }
         EXPECT_TRUE(ring);  // still there at once
         Seconds(0.25);

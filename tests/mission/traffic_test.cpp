@@ -25,7 +25,7 @@ protected:
     Collider& Other(const std::string& tag) {
         GameObject* o = CreateObject("Other_" + tag);
         o->tag = tag;
-        o->transform.localPosition = {500, 0, 500};
+        o->transform.SetLocalPosition({500, 0, 500});
         auto* c = o->AddComponent<BoxCollider>();
         c->isTrigger = true;
         return *c;

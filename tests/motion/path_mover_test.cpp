@@ -85,7 +85,7 @@ TEST(PathMover, PauseDeactivationAndTimeScaleZeroKeepThePlace) {
 TEST(PathMover, DegenerateWaypointListsDoNotMoveOrFail) {
     Engine e;
     auto* none = CreateObject("none")->AddComponent<PathMover>();
-    none->transform().localPosition = {3, 0, 3};
+    none->transform().SetLocalPosition({3, 0, 3});
     auto* one = CreateObject("one")->AddComponent<PathMover>();
     one->SetWaypoints({{1, 0, 1}});
     auto* repeated = CreateObject("rep")->AddComponent<PathMover>();

@@ -26,7 +26,7 @@ struct Probe : Component {
 
 GameObject* Box(const std::string& name, Vec3 pos, Vec3 size, bool trigger = false, GameObject* parent = nullptr) {
     GameObject* o = CreateObject(name, parent);
-    o->transform.localPosition = pos;
+    o->transform.SetLocalPosition(pos);
     auto* b = o->AddComponent<BoxCollider>();
     b->size = size;
     b->isTrigger = trigger;
@@ -38,7 +38,7 @@ GameObject* Ground() { return Box("Ground", {0, -0.5f, 0}, {200, 1, 200}); }
 // A body with its collider on a child object, so callbacks must reach the body's object.
 GameObject* Crate(const std::string& name, Vec3 pos, bool kinematic = false) {
     GameObject* o = CreateObject(name);
-    o->transform.localPosition = pos;
+    o->transform.SetLocalPosition(pos);
     auto* rb = o->AddComponent<Rigidbody>();
     rb->mass = 10;
     rb->isKinematic = kinematic;
@@ -190,7 +190,7 @@ TEST(PhysicsWorld, KinematicBodyMovedByItsTransformFiresTriggers) {
     GameObject* car = Crate("Parked", {0, 0, 0}, true);
     auto* probe = car->AddComponent<Probe>();
     for (int i = 0; i < 60; ++i) {
-        car->transform.localPosition.z = 0.2f * float(i);  // walks through z = 4..6
+        car->transform.SetLocalPosition(car->transform.localPosition() * Vec3(1, 1, 0) + Vec3(0, 0, 0.2f * float(i)));  // walks through z = 4..6
         e.Frame();
     }
     EXPECT_EQ(probe->log, (std::vector<std::string>{"enter Bay", "exit Bay"}));
@@ -266,7 +266,7 @@ TEST(PhysicsWorld, ShapesEditedAfterCreationAndStaticMesh) {
     floor->AddComponent<MeshCollider>()->SetMesh({{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}},
                                                  {0, 2, 1, 0, 3, 2});
     GameObject* ball = CreateObject("Ball");
-    ball->transform.localPosition = {0, 3, 0};
+    ball->transform.SetLocalPosition({0, 3, 0});
     ball->AddComponent<Rigidbody>();
     ball->AddComponent<SphereCollider>()->radius = 0.25f;  // set after the component woke
     Frames(e, 120);
@@ -284,7 +284,7 @@ TEST(PhysicsWorld, SameInputsGiveTheSameTrajectory) {
         std::vector<GameObject*> crates;
         for (int i = 0; i < 6; ++i) {
             crates.push_back(Crate("C" + std::to_string(i), {0.3f * float(i), 1.0f + 1.2f * float(i), 0.2f * float(i)}));
-            crates.back()->transform.localRotation = AngleAxis(17.0f * float(i), {1, 1, 0});
+            crates.back()->transform.SetLocalRotation(AngleAxis(17.0f * float(i), {1, 1, 0}));
         }
         std::vector<float> trace;
         for (int f = 0; f < 180; ++f) {
@@ -292,7 +292,7 @@ TEST(PhysicsWorld, SameInputsGiveTheSameTrajectory) {
             e.Frame();
             for (GameObject* c : crates) {
                 Vec3 p = c->transform.position();
-                trace.insert(trace.end(), {p.x, p.y, p.z, c->transform.localRotation.w});
+                trace.insert(trace.end(), {p.x, p.y, p.z, c->transform.localRotation().w});
             }
         }
         return trace;
@@ -316,7 +316,7 @@ TEST(PhysicsWorld, QuietStepsSkipRegistrationAndReparentingIsNoticed) {
     PhysicsWorld& w = *e.FindService<PhysicsWorld>();
     const uint64_t settled = w.flushCount();
     for (int f = 0; f < 30; ++f) {
-        carrier->transform.localPosition.x = 0.01f * float(f);
+        carrier->transform.SetLocalPosition(carrier->transform.localPosition() * Vec3(0, 1, 1) + Vec3(0.01f * float(f), 0, 0));
         e.Frame();
     }
     EXPECT_EQ(w.flushCount(), settled);
@@ -340,7 +340,7 @@ TEST(PhysicsWorld, StaticCollidersFollowEveryEditUpTheirChain) {
     GameObject* post = Box("Post", {2, 0, 0}, {1, 1, 1}, false, parent);
     GameObject* gate = Box("Gate", {-2, 0, 0}, {1, 1, 1}, true, parent);
     GameObject* elsewhere = CreateObject("Elsewhere");
-    elsewhere->transform.localPosition = {0, 0, 20};
+    elsewhere->transform.SetLocalPosition({0, 0, 20});
     // Straight down onto the collider's centre: it is hit on its top face.
     auto top = [&](GameObject* o) {
         RaycastHit hit;
@@ -350,24 +350,24 @@ TEST(PhysicsWorld, StaticCollidersFollowEveryEditUpTheirChain) {
     };
     const std::vector<std::pair<const char*, std::function<void()>>> edits = {
         {"none", [] {}},
-        {"grandparent moved", [&] { grand->transform.localPosition = {7, 1, -3}; }},
-        {"parent turned", [&] { parent->transform.localRotation = AngleAxis(90, {0, 1, 0}); }},
-        {"grandparent scaled", [&] { grand->transform.localScale = {1, 3, 1}; }},
-        {"collider moved", [&] { post->transform.localPosition.x = 4; }},
+        {"grandparent moved", [&] { grand->transform.SetLocalPosition({7, 1, -3}); }},
+        {"parent turned", [&] { parent->transform.SetLocalRotation(AngleAxis(90, {0, 1, 0})); }},
+        {"grandparent scaled", [&] { grand->transform.SetLocalScale({1, 3, 1}); }},
+        {"collider moved", [&] { post->transform.SetLocalPosition(post->transform.localPosition() * Vec3(0, 1, 1) + Vec3(4, 0, 0)); }},
         {"moved and moved back", [&] {
-             grand->transform.localPosition.x += 5;
+             grand->transform.SetLocalPosition(grand->transform.localPosition() + Vec3(5, 0, 0));
              e.Frame();
              e.Frame();
-             grand->transform.localPosition.x -= 5;
+             grand->transform.SetLocalPosition(grand->transform.localPosition() - Vec3(5, 0, 0));
          }},
         {"reparented", [&] { parent->transform.SetParent(&elsewhere->transform, false); }},
-        {"new parent moved", [&] { elsewhere->transform.localPosition.x = -9; }},
+        {"new parent moved", [&] { elsewhere->transform.SetLocalPosition(elsewhere->transform.localPosition() * Vec3(0, 1, 1) + Vec3(-9, 0, 0)); }},
     };
     float height = 0.5f;
     for (const auto& [what, edit] : edits) {
         SCOPED_TRACE(what);
         edit();
-        if (grand->transform.localScale.y == 3 && parent->transform.parent() == &grand->transform) height = 1.5f;
+        if (grand->transform.localScale().y == 3 && parent->transform.parent() == &grand->transform) height = 1.5f;
         if (parent->transform.parent() == &elsewhere->transform) height = 0.5f;
         Frames(e, 3);
         EXPECT_NEAR(top(post), height, 1e-3f);

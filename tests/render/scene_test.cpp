@@ -26,7 +26,7 @@ TEST(Camera, TheActiveCameraWithTheHighestDepthDraws) {
 TEST(Camera, ProjectionFollowsTheWorldsHandednessAndRoundTrips) {
     Engine e;
     GameObject* o = CreateObject("cam");
-    o->transform.localPosition = {1, 2, 3};
+    o->transform.SetLocalPosition({1, 2, 3});
     o->transform.SetEulerAngles({0, 90, 0});  // looking along +X; its right is -Z
     auto* cam = o->AddComponent<Camera>();
     const Vec2 screen(1280, 720);

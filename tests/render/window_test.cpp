@@ -52,7 +52,7 @@ Picture Load(const std::string& path) {
 
 GameObject* MeshObject(const std::string& name, MeshPtr mesh, MaterialPtr mat, Vec3 pos) {
     GameObject* o = CreateObject(name);
-    o->transform.localPosition = pos;
+    o->transform.SetLocalPosition(pos);
     o->AddComponent<MeshFilter>()->sharedMesh = std::move(mesh);
     o->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(mat));
     return o;
@@ -93,7 +93,7 @@ struct Fixture {
     void BuildScene() {
         GameObject* cam = CreateObject("Main Camera");
         cam->tag = "MainCamera";
-        cam->transform.localPosition = {0, 5, -11};
+        cam->transform.SetLocalPosition({0, 5, -11});
         cam->transform.LookAt({0, 0.8f, 0});
         cam->AddComponent<Camera>()->fieldOfView = 55;
         cam->AddComponent<Skybox>()->material =
@@ -132,14 +132,14 @@ struct Fixture {
         MeshObject("Ball", shapes::Sphere(0.6f), Material::Create("Ball", Color(0.8f, 0.2f, 0.8f)), {5, 0.6f, 4});
 
         GameObject* lamp = CreateObject("BrakeLight");
-        lamp->transform.localPosition = {0, 0.7f, -1};
+        lamp->transform.SetLocalPosition({0, 0.7f, -1});
         auto* pl = lamp->AddComponent<Light>();
         pl->color = Color(1, 0.1f, 0.1f);
         pl->intensity = 4;
         pl->range = 4;
 
         GameObject* smoke = CreateObject("Smoke");
-        smoke->transform.localPosition = {-1.5f, 0.3f, -1};
+        smoke->transform.SetLocalPosition({-1.5f, 0.3f, -1});
         smoke->transform.SetEulerAngles({-90, 0, 0});
         auto* ps = smoke->AddComponent<ParticleSystem>();
         ps->emissionRate = 40;
@@ -193,7 +193,7 @@ struct Fixture {
 // An unlit red box in front of a camera that clears to black.
 GameObject* RedBoxOnBlack(GameObject*& camObj) {
     camObj = CreateObject("Camera");
-    camObj->transform.localPosition = {0, 0, -5};
+    camObj->transform.SetLocalPosition({0, 0, -5});
     auto* cam = camObj->AddComponent<Camera>();
     cam->clearFlags = CameraClearFlags::SolidColor;
     cam->backgroundColor = Color(0, 0, 0);
@@ -439,7 +439,7 @@ TEST(RenderWindow, TheShaderWarmUpLeavesNothingOnScreen) {
     // A still scene with what the warm-up stands in for: sky, sun shadows, a textured lit box, an
     // interface picture. Each frame must look the same whether or not it carries a warm-up draw.
     GameObject* camObj = CreateObject("Camera");
-    camObj->transform.localPosition = {0, 3, -6};
+    camObj->transform.SetLocalPosition({0, 3, -6});
     camObj->transform.LookAt({0, 0.5f, 0});
     camObj->AddComponent<Camera>();
     GameObject* sun = CreateObject("Sun");
@@ -514,7 +514,7 @@ TEST(RenderWindow, ShadowsAndLocalLightsReachGroundTilesThatCastNothing) {
     // Looking straight down on four ground tiles that cast nothing, as a yard's ground does: a
     // pillar's shadow falls on one, a red lamp lights another; the rest no shadow reaches.
     GameObject* camObj = CreateObject("Camera");
-    camObj->transform.localPosition = {0, 14, 0};
+    camObj->transform.SetLocalPosition({0, 14, 0});
     camObj->transform.SetEulerAngles({90, 0, 0});
     Camera* cam = camObj->AddComponent<Camera>();
     GameObject* sun = CreateObject("Sun");
@@ -526,9 +526,9 @@ TEST(RenderWindow, ShadowsAndLocalLightsReachGroundTilesThatCastNothing) {
     for (float x : {-4.0f, 4.0f})
         for (float z : {-4.0f, 4.0f})
             MeshObject("Tile", shapes::Plane(8, 8, 1), asphalt, {x, 0, z})->GetComponent<MeshRenderer>()->castShadows = false;
-    MeshObject("Pillar", shapes::Box(), Material::Create("Wall"), {-3, 1.5f, -3})->transform.localScale = {1, 3, 1};
+    MeshObject("Pillar", shapes::Box(), Material::Create("Wall"), {-3, 1.5f, -3})->transform.SetLocalScale({1, 3, 1});
     GameObject* lampObj = CreateObject("Lamp");
-    lampObj->transform.localPosition = {4, 0.5f, 4};
+    lampObj->transform.SetLocalPosition({4, 0.5f, 4});
     auto* pl = lampObj->AddComponent<Light>();
     pl->color = Color(1, 0, 0);
     pl->intensity = 4;

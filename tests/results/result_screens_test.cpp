@@ -135,7 +135,7 @@ TEST_F(ResultsTest, GiveUpShowsGameOverWhichReportsTheFailWithTheLevelSuffix) {
 TEST_F(ResultsTest, ReviveOnlyOnACompletedCashVideoAndTheCarDrivesOnFromWhereItStopped) {
     Crash();
     ASSERT_TRUE(panels.crashPopUp->activeSelf());
-    body->transform().localPosition = {12, 0, 30};
+    body->transform().SetLocalPosition({12, 0, 30});
     const int revivesBefore = vehiclesShown->shown;
 
     // Deliveries meant for other screens, or results the facade never hands out, change nothing.
@@ -166,8 +166,8 @@ TEST_F(ResultsTest, ReviveOnlyOnACompletedCashVideoAndTheCarDrivesOnFromWhereItS
     ASSERT_TRUE(Press(panels.crashPopUp, "ReviveBtn"));
     RealSeconds(1.2);
     EXPECT_TRUE(Revived());
-    EXPECT_NEAR(body->transform().localPosition.x, 12, 1e-3);
-    EXPECT_NEAR(body->transform().localPosition.z, 30, 1e-3);
+    EXPECT_NEAR(body->transform().localPosition().x, 12, 1e-3);
+    EXPECT_NEAR(body->transform().localPosition().z, 30, 1e-3);
     EXPECT_EQ(vehiclesShown->shown, revivesBefore + 1);
     EXPECT_EQ(engine::Time::timeScale(), 1.0f);
 }

@@ -233,7 +233,7 @@ TEST_F(Facade, LoadSceneByNameOrIndexPutsTheLoadingScreenUnderTheCanvas) {
     Boot();
     GameObject* canvas = CreateObject("Canvas");
     GameObject* tmpl = e->CreateTemplate("LoadingPanel");
-    tmpl->transform.localPosition = {5, 6, 0};
+    tmpl->transform.SetLocalPosition({5, 6, 0});
     auto* loading = tmpl->AddComponent<Loading>();
     {
         log::Capture cap;
@@ -243,14 +243,14 @@ TEST_F(Facade, LoadSceneByNameOrIndexPutsTheLoadingScreenUnderTheCanvas) {
     facade->loading = loading;
     facade->SetCanvas(canvas);
     EXPECT_EQ(facade->GetCanvas(), canvas);
-    canvas->transform.localPosition = {100, 0, 0};
+    canvas->transform.SetLocalPosition({100, 0, 0});
     facade->LoadScene("NextScene");
     facade->LoadScene(3);
     ASSERT_EQ(canvas->transform.childCount(), 2);
     for (int i = 0; i < 2; ++i) {
         GameObject& copy = canvas->transform.GetChild(i)->gameObject();
         EXPECT_NE(copy.GetComponent<Loading>(), nullptr);
-        EXPECT_EQ(copy.transform.localPosition, Vec3(5, 6, 0));  // local layout kept
+        EXPECT_EQ(copy.transform.localPosition(), Vec3(5, 6, 0));  // local layout kept
     }
     // The scene that owned the canvas goes: the facade has no canvas until the next one is set.
     Destroy(canvas);

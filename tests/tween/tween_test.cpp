@@ -58,16 +58,16 @@ TEST_F(TweenTest, ComponentPlaysForwardReversesFromWhereItIsAndStopsAtItsEnd) {
     tw->onFinished.AddListener([&] { ++finished; });
     lift->SetActive(true);
     Run(0.5);
-    EXPECT_EQ(lift->transform.localPosition.y, 0);  // switched off: it does not play
+    EXPECT_EQ(lift->transform.localPosition().y, 0);  // switched off: it does not play
 
     tw->PlayForward();
     Run(0.5);
-    EXPECT_FLOAT_EQ(lift->transform.localPosition.y, 2);
+    EXPECT_FLOAT_EQ(lift->transform.localPosition().y, 2);
     tw->PlayForward();  // asking again (every frame, as the HUD does) does not restart it
     Run(0.25);
-    EXPECT_FLOAT_EQ(lift->transform.localPosition.y, 3);
+    EXPECT_FLOAT_EQ(lift->transform.localPosition().y, 3);
     Run(0.5);
-    EXPECT_FLOAT_EQ(lift->transform.localPosition.y, 4);
+    EXPECT_FLOAT_EQ(lift->transform.localPosition().y, 4);
     EXPECT_FALSE(tw->enabled());
     EXPECT_EQ(finished, 1);
     for (int i = 0; i < 4; ++i) {
@@ -78,19 +78,19 @@ TEST_F(TweenTest, ComponentPlaysForwardReversesFromWhereItIsAndStopsAtItsEnd) {
 
     tw->PlayReverse();
     Run(0.25);
-    EXPECT_FLOAT_EQ(lift->transform.localPosition.y, 3);
+    EXPECT_FLOAT_EQ(lift->transform.localPosition().y, 3);
     tw->SetEnabled(false);  // switched off mid-way: it stays where it is
     Run(1);
-    EXPECT_FLOAT_EQ(lift->transform.localPosition.y, 3);
+    EXPECT_FLOAT_EQ(lift->transform.localPosition().y, 3);
     tw->SetEnabled(true);  // and goes on in the same direction
     Run(1);
-    EXPECT_FLOAT_EQ(lift->transform.localPosition.y, 0);
+    EXPECT_FLOAT_EQ(lift->transform.localPosition().y, 0);
     EXPECT_EQ(finished, 2);
 
     tw->ResetToBeginning();  // reverse: the beginning is `to`
-    EXPECT_FLOAT_EQ(lift->transform.localPosition.y, 4);
+    EXPECT_FLOAT_EQ(lift->transform.localPosition().y, 4);
     tw->Sample(0.25f);
-    EXPECT_FLOAT_EQ(lift->transform.localPosition.y, 1);
+    EXPECT_FLOAT_EQ(lift->transform.localPosition().y, 1);
 }
 
 TEST_F(TweenTest, ComponentDelayStylesAndTimeScale) {
@@ -101,9 +101,9 @@ TEST_F(TweenTest, ComponentDelayStylesAndTimeScale) {
     scale->duration = 1;
     scale->delay = 0.5f;
     Run(0.375);
-    EXPECT_EQ(obj->transform.localScale.x, 1);  // untouched while it waits
+    EXPECT_EQ(obj->transform.localScale().x, 1);  // untouched while it waits
     Run(0.625);
-    EXPECT_FLOAT_EQ(obj->transform.localScale.x, 1);  // half way through the second after the delay
+    EXPECT_FLOAT_EQ(obj->transform.localScale().x, 1);  // half way through the second after the delay
 
     // Ping-pong turns at each end and keeps going.
     GameObject* bob = CreateObject("bob");
@@ -112,10 +112,10 @@ TEST_F(TweenTest, ComponentDelayStylesAndTimeScale) {
     pp->duration = 1;
     pp->style = TweenStyle::PingPong;
     Run(1.5);
-    EXPECT_FLOAT_EQ(bob->transform.localPosition.x, 5);
+    EXPECT_FLOAT_EQ(bob->transform.localPosition().x, 5);
     EXPECT_FALSE(pp->isForward());
     Run(0.75);  // home at 2 s, then out again
-    EXPECT_FLOAT_EQ(bob->transform.localPosition.x, 2.5f);
+    EXPECT_FLOAT_EQ(bob->transform.localPosition().x, 2.5f);
     EXPECT_TRUE(pp->isForward());
     EXPECT_TRUE(pp->enabled());
 
@@ -135,10 +135,10 @@ TEST_F(TweenTest, ComponentDelayStylesAndTimeScale) {
     real->duration = 1;
     real->ignoreTimeScale = true;
     engine.SetTimeScale(0);
-    float bobX = bob->transform.localPosition.x;
+    float bobX = bob->transform.localPosition().x;
     Run(0.5);
-    EXPECT_FLOAT_EQ(menu->transform.localPosition.y, 4);
-    EXPECT_FLOAT_EQ(bob->transform.localPosition.x, bobX);
+    EXPECT_FLOAT_EQ(menu->transform.localPosition().y, 4);
+    EXPECT_FLOAT_EQ(bob->transform.localPosition().x, bobX);
     engine.SetTimeScale(1);
 }
 
@@ -153,12 +153,12 @@ TEST_F(TweenTest, AnimatorTriggersPlayTheirClipsAndWaitWhileInactive) {
     anim->clips.push_back({"Out", slide, false});
 
     anim->SetTrigger("In");
-    EXPECT_FLOAT_EQ(view->transform.localPosition.x, -100);  // restarted at the beginning
+    EXPECT_FLOAT_EQ(view->transform.localPosition().x, -100);  // restarted at the beginning
     Run(0.5);
-    EXPECT_FLOAT_EQ(view->transform.localPosition.x, 0);
+    EXPECT_FLOAT_EQ(view->transform.localPosition().x, 0);
     anim->SetTrigger("Out");
     Run(0.25);
-    EXPECT_FLOAT_EQ(view->transform.localPosition.x, -50);
+    EXPECT_FLOAT_EQ(view->transform.localPosition().x, -50);
     EXPECT_EQ(anim->TriggerCount("Out"), 1);
 
     view->SetActive(false);
@@ -201,32 +201,32 @@ TEST_F(TweenTest, ValueTweenWaitsItsDelayThenStartsOnceAndEnds) {
 
 TEST_F(TweenTest, PingPongEaseLoopsForeverAndTimeScaleHoldsIt) {
     GameObject* btn = CreateObject("btn");
-    btn->transform.localScale = {1, 1, 1};
+    btn->transform.SetLocalScale({1, 1, 1});
     TweenHandle h = Tweener::Scale(*btn, {2, 2, 2}, 1).SetEase(Ease::PingPong);
     Run(0.5);
-    EXPECT_FLOAT_EQ(btn->transform.localScale.x, 1.5f);
+    EXPECT_FLOAT_EQ(btn->transform.localScale().x, 1.5f);
     Run(1);  // 1.5 s: on the way back
-    EXPECT_FLOAT_EQ(btn->transform.localScale.x, 1.5f);
+    EXPECT_FLOAT_EQ(btn->transform.localScale().x, 1.5f);
     Run(0.5);  // 2 s: home again
-    EXPECT_FLOAT_EQ(btn->transform.localScale.x, 1.0f);
+    EXPECT_FLOAT_EQ(btn->transform.localScale().x, 1.0f);
     Run(100.25);
-    EXPECT_FLOAT_EQ(btn->transform.localScale.x, 1.25f);
+    EXPECT_FLOAT_EQ(btn->transform.localScale().x, 1.25f);
     EXPECT_TRUE(h.active());
 
     engine.SetTimeScale(0);
     Run(0.5);
-    EXPECT_FLOAT_EQ(btn->transform.localScale.x, 1.25f);
+    EXPECT_FLOAT_EQ(btn->transform.localScale().x, 1.25f);
     GameObject* menu = CreateObject("menu");
     Tweener::MoveLocal(*menu, {4, 0, 0}, 1).SetIgnoreTimeScale();
     Run(0.5);
-    EXPECT_FLOAT_EQ(menu->transform.localPosition.x, 2);
+    EXPECT_FLOAT_EQ(menu->transform.localPosition().x, 2);
     engine.SetTimeScale(1);
 
     // Finite ping-pong: there and back, then done at the start.
     GameObject* once = CreateObject("once");
     Tweener::MoveLocal(*once, {8, 0, 0}, 1).SetLoopPingPong(2);
     Run(3);
-    EXPECT_FLOAT_EQ(once->transform.localPosition.x, 0);
+    EXPECT_FLOAT_EQ(once->transform.localPosition().x, 0);
     EXPECT_FALSE(Tweener::IsTweening(*once));
 }
 
@@ -253,10 +253,10 @@ TEST_F(TweenTest, RotationTakesTheShortWayAndCancelOrDestroyEndSilently) {
     Tweener::MoveLocal(*hidden, {0, 2, 0}, 1);
     Run(0.5);
     EXPECT_EQ(Tweener::Cancel(*a), 2);
-    EXPECT_FLOAT_EQ(a->transform.localPosition.x, 0.5f);
+    EXPECT_FLOAT_EQ(a->transform.localPosition().x, 0.5f);
     Run(1);
-    EXPECT_FLOAT_EQ(a->transform.localPosition.x, 0.5f);
-    EXPECT_FLOAT_EQ(hidden->transform.localPosition.y, 2);
+    EXPECT_FLOAT_EQ(a->transform.localPosition().x, 0.5f);
+    EXPECT_FLOAT_EQ(hidden->transform.localPosition().y, 2);
 
     GameObject* doomed = CreateObject("doomed");
     Tweener::MoveLocal(*doomed, {1, 0, 0}, 1).SetDelay(0.25f).SetOnStart([&] { ++calls; }).SetOnComplete([&] { ++calls; });
@@ -271,5 +271,5 @@ TEST_F(TweenTest, RotationTakesTheShortWayAndCancelOrDestroyEndSilently) {
     Tweener::MoveLocal(*b, {1, 0, 0}, 0.5f).SetOnStart([] { throw std::runtime_error("start broke"); });
     Run(1);
     EXPECT_TRUE(cap.Contains("start broke"));
-    EXPECT_FLOAT_EQ(b->transform.localPosition.x, 1);
+    EXPECT_FLOAT_EQ(b->transform.localPosition().x, 1);
 }

@@ -126,9 +126,9 @@ TEST_F(KitTest, PopupBlocksWhatIsBehindAndGrowsInEachTimeItShows) {
     engine.SetTimeScale(0);
     popup.root->SetActive(false);
     popup.root->SetActive(true);
-    EXPECT_NEAR(popup.window->transform.localScale.x, 0.7f, 1e-4f);
+    EXPECT_NEAR(popup.window->transform.localScale().x, 0.7f, 1e-4f);
     for (int i = 0; i < 4; ++i) engine.Frame();
-    EXPECT_NEAR(popup.window->transform.localScale.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(popup.window->transform.localScale().x, 1.0f, 1e-4f);
     engine.SetTimeScale(1);
 }
 

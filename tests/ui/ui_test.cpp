@@ -174,9 +174,9 @@ TEST_F(UiTest, RectsFollowAnchorsPivotsParentsAndScale) {
     Canvas::SetScreenSize(1280, 720);
 
     // The transform's scale and rotation apply around the pivot.
-    centred->transform().localScale = {2, 2, 1};
+    centred->transform().SetLocalScale({2, 2, 1});
     ExpectRect(centred->GetCanvasRect(), 540, 310, 400, 200);
-    centred->transform().localScale = {1, 1, 1};
+    centred->transform().SetLocalScale({1, 1, 1});
     centred->transform().SetLocalEulerAngles({0, 0, 90});
     ExpectRect(centred->GetCanvasRect(), 690, 310, 100, 200);
     // Hit tests follow the turned shape, not the unturned one (screen y runs down).
@@ -326,12 +326,12 @@ TEST_F(UiTest, ControlsChangingUnderARestingPointer) {
         {"moves under it", [&] { rt->SetAnchoredPosition({250, 0}); }, true},
         {"shrinks and moves off", [&] { rt->sizeDelta = {20, 20}, rt->SetAnchoredPosition({200, 0}); }, false},
         {"its parent brings it back", [&] { group->SetAnchoredPosition({50, 0}); }, true},
-        {"its parent doubles it off", [&] { group->transform().localScale = {2, 2, 1}; }, false},
-        {"its parent's size moves its anchor", [&] { group->transform().localScale = {1, 1, 1}, rt->anchorMin = rt->anchorMax = {0.45f, 0.5f}; }, false},
+        {"its parent doubles it off", [&] { group->transform().SetLocalScale({2, 2, 1}); }, false},
+        {"its parent's size moves its anchor", [&] { group->transform().SetLocalScale({1, 1, 1}), rt->anchorMin = rt->anchorMax = {0.45f, 0.5f}; }, false},
         {"anchors back", [&] { rt->anchorMin = rt->anchorMax = {0.5f, 0.5f}; }, true},
         {"the window grows", [&] { Canvas::SetScreenSize(1920, 1080); }, false},
         {"the window shrinks back", [&] { Canvas::SetScreenSize(1280, 720); }, true},
-        {"turned on its side, still under it", [&] { rt->sizeDelta = {100, 10}, rt->transform().localRotation = AngleAxis(90, {0, 0, 1}); }, true},
+        {"turned on its side, still under it", [&] { rt->sizeDelta = {100, 10}, rt->transform().SetLocalRotation(AngleAxis(90, {0, 0, 1})); }, true},
         {"a control is laid over it", [&] { cover->gameObject().SetActive(true); }, false},
         {"the cover stops taking pointers", [&] { cover->GetComponent<Image>()->raycastTarget = false, cover->SetEnabled(false); }, true},
         {"made not interactable", [&] { b->interactable = false; }, false},
