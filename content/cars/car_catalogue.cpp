@@ -57,15 +57,16 @@ MeshPtr BodyMesh(int index) {
     auto& [version, m] = cache[size_t(index)];
     if (m && version == cars::Cars().version) return m;
     version = cars::Cars().version;
-    const CarModel& md = Model(index);
-    m = Mesh::Create(md.name + "Body");
-    m->SetSubMeshCount(3);
-    carmesh::Add(*m, carmesh::Loft(md.lower), 0);
-    carmesh::Add(*m, carmesh::Loft(md.roof), 0);
-    carmesh::Add(*m, carmesh::Loft(md.glass), 1);
-    CommonTrim(*m, md, md.bumper);
-    for (const cars::TrimBox& b : md.trim) Box(*m, b.from, b.to, b.colour);
-    m->RecalculateBounds();
+    // Built from the model as it is now, whenever it is first drawn or dented.
+    m = Mesh::Later(Model(index).name + "Body", [md = Model(index)](Mesh& body) {
+        body.SetSubMeshCount(3);
+        carmesh::Add(body, carmesh::Loft(md.lower), 0);
+        carmesh::Add(body, carmesh::Loft(md.roof), 0);
+        carmesh::Add(body, carmesh::Loft(md.glass), 1);
+        CommonTrim(body, md, md.bumper);
+        for (const cars::TrimBox& b : md.trim) Box(body, b.from, b.to, b.colour);
+        body.RecalculateBounds();
+    });
     return m;
 }
 

@@ -100,29 +100,29 @@ MeshPtr ColoredBox(const Vec3& lo, const Vec3& hi, const Color& c) {
 }
 
 MeshPtr Wheel(float radius, float width) {
-    auto m = Mesh::Create("Wheel");
-    m->SetSubMeshCount(2);
-    // Cylinders stand along y: lay them along x.
-    const Mat4 lay = glm::rotate(Mat4(1.0f), kPi * 0.5f, Vec3(0, 0, 1));
-    MeshPtr tyre = shapes::Cylinder(radius, width, 28);
-    tyre->SetAllColors(Color(0.08f, 0.08f, 0.09f));
-    Add(*m, tyre, 0, lay);
-    MeshPtr rim = shapes::Cylinder(radius * 0.62f, width + 0.02f, 20);
-    rim->SetAllColors(Color(0.72f, 0.73f, 0.76f));
-    Add(*m, rim, 1, lay);
-    // Five spokes on each face make the spin visible.
-    const float hub = width * 0.5f + 0.015f;
-    for (float side : {-1.0f, 1.0f}) {
-        for (int k = 0; k < 5; ++k) {
-            const float ang = 2.0f * kPi * float(k) / 5.0f;
-            Mat4 t = glm::translate(Mat4(1.0f), Vec3(side * hub, 0, 0));
-            t = glm::rotate(t, ang, Vec3(1, 0, 0));
-            MeshPtr spoke = ColoredBox({-0.012f, -0.03f, 0.0f}, {0.012f, 0.03f, radius * 0.6f}, Color(0.32f, 0.33f, 0.36f));
-            Add(*m, spoke, 1, t);
+    return Mesh::Later("Wheel", [radius, width](Mesh& m) {
+        m.SetSubMeshCount(2);
+        // Cylinders stand along y: lay them along x.
+        const Mat4 lay = glm::rotate(Mat4(1.0f), kPi * 0.5f, Vec3(0, 0, 1));
+        MeshPtr tyre = shapes::Cylinder(radius, width, 28);
+        tyre->SetAllColors(Color(0.08f, 0.08f, 0.09f));
+        Add(m, tyre, 0, lay);
+        MeshPtr rim = shapes::Cylinder(radius * 0.62f, width + 0.02f, 20);
+        rim->SetAllColors(Color(0.72f, 0.73f, 0.76f));
+        Add(m, rim, 1, lay);
+        // Five spokes on each face make the spin visible.
+        const float hub = width * 0.5f + 0.015f;
+        for (float side : {-1.0f, 1.0f}) {
+            for (int k = 0; k < 5; ++k) {
+                const float ang = 2.0f * kPi * float(k) / 5.0f;
+                Mat4 t = glm::translate(Mat4(1.0f), Vec3(side * hub, 0, 0));
+                t = glm::rotate(t, ang, Vec3(1, 0, 0));
+                MeshPtr spoke = ColoredBox({-0.012f, -0.03f, 0.0f}, {0.012f, 0.03f, radius * 0.6f}, Color(0.32f, 0.33f, 0.36f));
+                Add(m, spoke, 1, t);
+            }
         }
-    }
-    m->RecalculateBounds();
-    return m;
+        m.RecalculateBounds();
+    });
 }
 
 MeshPtr Lens(float w, float h, float facing) {

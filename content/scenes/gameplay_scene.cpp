@@ -125,15 +125,18 @@ MeshPtr ConeMesh(float r, float h, int seg = 14) {
 }
 
 // Boxes merged into one mesh (markings, kerbs): one object instead of hundreds.
+// The boxes are merged when the mesh is first drawn.
 struct MeshBatch {
-    MeshPtr mesh = Mesh::Create("Batch");
+    std::vector<std::pair<Mat4, Vec3>> boxes;  // placement, size
     void Box(Vec3 centre, Vec3 size, float yaw = 0) {
-        Mat4 m = glm::translate(Mat4(1.0f), centre) * glm::mat4_cast(AngleAxis(yaw, {0, 1, 0}));
-        mesh->Append(*shapes::Box(size), m, 0);
+        boxes.emplace_back(glm::translate(Mat4(1.0f), centre) * glm::mat4_cast(AngleAxis(yaw, {0, 1, 0})), size);
     }
     GameObject* Build(const std::string& name, GameObject* parent, MaterialPtr mat, bool shadows = false) {
-        mesh->RecalculateBounds();
-        return Shape(name, parent, mesh, std::move(mat), {0, 0, 0}, 0, shadows);
+        auto mesh = Mesh::Later("Batch", [boxes = std::move(boxes)](Mesh& batch) {
+            for (const auto& [m, size] : boxes) batch.Append(*shapes::Box(size), m, 0);
+            batch.RecalculateBounds();
+        });
+        return Shape(name, parent, std::move(mesh), std::move(mat), {0, 0, 0}, 0, shadows);
     }
 };
 

@@ -42,7 +42,7 @@ Bounds Bounds::Transformed(const Mat4& m) const {
 Mesh::Mesh(std::string n) : name(std::move(n)), submeshes_(1), id_(g_nextMeshId++) {}
 
 Mesh::Mesh(const Mesh& o)
-    : name(o.name),
+    : name((o.Ready(), o.name)),  // a later original is built before its arrays are copied
       vertices_(o.vertices_),
       normals_(o.normals_),
       tangents_(o.tangents_),
@@ -52,22 +52,38 @@ Mesh::Mesh(const Mesh& o)
       bounds_(o.bounds()),
       id_(g_nextMeshId++) {}
 
+std::shared_ptr<Mesh> Mesh::Later(std::string n, std::function<void(Mesh&)> build) {
+    auto m = Create(std::move(n));
+    m->later_ = std::move(build);
+    return m;
+}
+
+void Mesh::Build() const {
+    // Taken out first: the build's own reads and writes see a mesh that is already ready.
+    auto build = std::move(later_);
+    later_ = nullptr;
+    build(const_cast<Mesh&>(*this));
+}
+
 void Mesh::SetVertices(std::vector<Vec3> v) {
+    Ready();
     vertices_ = std::move(v);
     boundsDirty_ = true;
     Touch();
 }
 
 const Bounds& Mesh::bounds() const {
+    Ready();
     if (boundsDirty_) const_cast<Mesh*>(this)->RecalculateBounds();
     return bounds_;
 }
-void Mesh::SetNormals(std::vector<Vec3> n) { normals_ = std::move(n); Touch(); }
-void Mesh::SetTangents(std::vector<Vec4> t) { tangents_ = std::move(t); Touch(); }
-void Mesh::SetColors(std::vector<Color> c) { colors_ = std::move(c); Touch(); }
-void Mesh::SetUV(std::vector<Vec2> uv) { uv_ = std::move(uv); Touch(); }
+void Mesh::SetNormals(std::vector<Vec3> n) { Ready(); normals_ = std::move(n); Touch(); }
+void Mesh::SetTangents(std::vector<Vec4> t) { Ready(); tangents_ = std::move(t); Touch(); }
+void Mesh::SetColors(std::vector<Color> c) { Ready(); colors_ = std::move(c); Touch(); }
+void Mesh::SetUV(std::vector<Vec2> uv) { Ready(); uv_ = std::move(uv); Touch(); }
 
 void Mesh::SetSubMeshCount(int n) {
+    Ready();
     submeshes_.resize(static_cast<size_t>(std::max(1, n)));
     Touch();
 }
@@ -78,11 +94,13 @@ const std::vector<int>& Mesh::GetTriangles(int submesh) const {
 }
 
 void Mesh::SetTriangles(std::vector<int> tris) {
+    Ready();
     submeshes_.assign(1, std::move(tris));
     Touch();
 }
 
 void Mesh::SetTriangles(std::vector<int> tris, int submesh) {
+    Ready();
     if (submesh < 0) {
         LogWarning("mesh '{}': submesh {} does not exist", name, submesh);
         return;
@@ -93,6 +111,7 @@ void Mesh::SetTriangles(std::vector<int> tris, int submesh) {
 }
 
 void Mesh::Clear() {
+    Ready();
     vertices_.clear();
     normals_.clear();
     tangents_.clear();
@@ -105,6 +124,7 @@ void Mesh::Clear() {
 }
 
 void Mesh::RecalculateNormals() {
+    Ready();
     std::vector<Vec3> n(vertices_.size(), Vec3(0));
     const int count = vertexCount();
     for (const auto& tris : submeshes_)
@@ -126,6 +146,7 @@ void Mesh::RecalculateNormals() {
 }
 
 void Mesh::RecalculateBounds() {
+    Ready();
     boundsDirty_ = false;
     if (vertices_.empty()) {
         bounds_ = {};
@@ -150,11 +171,14 @@ bool Mesh::Valid() const {
 }
 
 void Mesh::SetAllColors(const Color& c) {
+    Ready();
     colors_.assign(vertices_.size(), c);
     Touch();
 }
 
 void Mesh::Append(const Mesh& other, const Mat4& m, int intoSubmesh) {
+    Ready();
+    other.Ready();
     const size_t base = vertices_.size();
     const size_t add = other.vertices_.size();
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));

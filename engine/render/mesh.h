@@ -2,6 +2,7 @@
 // Triangle meshes: shared model data that renderers draw and game code may edit
 // (dents, skid marks). Every edit bumps the version so the renderer re-uploads it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,14 +37,17 @@ public:
     Mesh& operator=(const Mesh&) = delete;
 
     static std::shared_ptr<Mesh> Create(std::string n = {}) { return std::make_shared<Mesh>(std::move(n)); }
+    // A mesh whose arrays `build` makes the first time anything reads or edits them: a run that
+    // never draws nor dents it never pays for them. What is read is the same as if built at once.
+    static std::shared_ptr<Mesh> Later(std::string n, std::function<void(Mesh&)> build);
     std::shared_ptr<Mesh> Clone() const { return std::make_shared<Mesh>(*this); }
 
     // Arrays. Setting any of them marks the mesh for re-upload.
-    const std::vector<Vec3>& vertices() const { return vertices_; }
-    const std::vector<Vec3>& normals() const { return normals_; }
-    const std::vector<Vec4>& tangents() const { return tangents_; }
-    const std::vector<Color>& colors() const { return colors_; }
-    const std::vector<Vec2>& uv() const { return uv_; }
+    const std::vector<Vec3>& vertices() const { Ready(); return vertices_; }
+    const std::vector<Vec3>& normals() const { Ready(); return normals_; }
+    const std::vector<Vec4>& tangents() const { Ready(); return tangents_; }
+    const std::vector<Color>& colors() const { Ready(); return colors_; }
+    const std::vector<Vec2>& uv() const { Ready(); return uv_; }
     void SetVertices(std::vector<Vec3> v);
     void SetNormals(std::vector<Vec3> n);
     void SetTangents(std::vector<Vec4> t);
@@ -55,20 +59,20 @@ public:
     std::vector<Color>& EditColors() { Touch(); return colors_; }
 
     // Index triples; a front face winds clockwise when seen from the side it faces.
-    int subMeshCount() const { return static_cast<int>(submeshes_.size()); }
+    int subMeshCount() const { Ready(); return static_cast<int>(submeshes_.size()); }
     void SetSubMeshCount(int n);
     const std::vector<int>& triangles() const { return GetTriangles(0); }
     const std::vector<int>& GetTriangles(int submesh) const;
     void SetTriangles(std::vector<int> tris);  // replaces every submesh with this one
     void SetTriangles(std::vector<int> tris, int submesh);
-    int vertexCount() const { return static_cast<int>(vertices_.size()); }
+    int vertexCount() const { Ready(); return static_cast<int>(vertices_.size()); }
 
     void Clear();  // every array and submesh emptied
     void RecalculateNormals();
     void RecalculateBounds();
     // Follows the vertices unless set by hand (until the vertices change again).
     const Bounds& bounds() const;
-    void SetBounds(const Bounds& b) { bounds_ = b; boundsDirty_ = false; }
+    void SetBounds(const Bounds& b) { Ready(); bounds_ = b; boundsDirty_ = false; }
 
     // Appends `other` transformed by `m`; its submeshes follow this mesh's (or merge into `intoSubmesh`).
     void Append(const Mesh& other, const Mat4& m = Mat4(1.0f), int intoSubmesh = -1);
@@ -76,14 +80,18 @@ public:
     void SetAllColors(const Color& c);
 
     uint64_t id() const { return id_; }
-    uint64_t version() const { return version_; }
+    uint64_t version() const { Ready(); return version_; }
     void MarkChanged() { Touch(); }
 
     // Whether every index points at a vertex; a mesh that fails is not drawn.
     bool Valid() const;
 
 private:
-    void Touch() { ++version_; }
+    void Touch() { Ready(); ++version_; }
+    void Ready() const {
+        if (later_) Build();
+    }
+    void Build() const;
 
     std::vector<Vec3> vertices_;
     std::vector<Vec3> normals_;
@@ -95,6 +103,7 @@ private:
     mutable bool boundsDirty_ = false;
     uint64_t id_;
     uint64_t version_ = 1;
+    mutable std::function<void(Mesh&)> later_;
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

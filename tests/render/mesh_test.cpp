@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -128,6 +129,56 @@ TEST(Mesh, BadIndicesMakeItInvalidAndAppendShiftsThem) {
     EXPECT_EQ(both.triangles().size(), 72u);
     EXPECT_NEAR(both.bounds().max().x, 10.5f, 1e-5f);
     EXPECT_EQ(both.colors().size(), 48u);
+}
+
+// A later mesh is built once, by whatever first reaches it, and then reads as one built at once
+// that went through the same first use;
+// a write made before anything read it lands on the built arrays, not under them.
+TEST(Mesh, LaterMeshIsBuiltOnFirstUseAndMatchesOneBuiltAtOnce) {
+    const auto build = [](Mesh& m) {
+        m.SetSubMeshCount(2);
+        m.Append(*shapes::Box({1, 2, 3}), Mat4(1.0f), 0);
+        m.Append(*shapes::Cylinder(0.5f, 1.0f, 8), glm::translate(Mat4(1.0f), Vec3(3, 0, 0)), 1);
+    };
+    Mesh now("Now");
+    build(now);
+    const std::vector<std::pair<const char*, std::function<void(Mesh&)>>> firstUses = {
+        {"vertices", [](Mesh& m) { (void)m.vertices(); }},
+        {"version", [](Mesh& m) { (void)m.version(); }},
+        {"bounds", [](Mesh& m) { (void)m.bounds(); }},
+        {"submeshes", [](Mesh& m) { (void)m.subMeshCount(); }},
+        {"valid", [](Mesh& m) { (void)m.Valid(); }},
+        {"copied", [](Mesh& m) { (void)m.Clone(); }},
+        {"appended elsewhere", [](Mesh& m) { Mesh other; other.Append(m); }},
+        {"edited", [](Mesh& m) { (void)m.EditVertices(); }},
+        {"normals recalculated", [](Mesh& m) { m.RecalculateNormals(); }},
+    };
+    for (const auto& [use, first] : firstUses) {
+        SCOPED_TRACE(use);
+        int builds = 0;
+        auto later = Mesh::Later("Later", [&](Mesh& m) { ++builds, build(m); });
+        EXPECT_EQ(builds, 0);
+        first(*later);
+        EXPECT_EQ(builds, 1);
+        Mesh expected(now);
+        first(expected);
+        auto copy = later->Clone();
+        for (const Mesh* m : {later.get(), copy.get()}) {
+            EXPECT_EQ(m->vertices(), expected.vertices());
+            EXPECT_EQ(m->normals(), expected.normals());
+            EXPECT_EQ(m->colors(), expected.colors());
+            EXPECT_EQ(m->uv(), expected.uv());
+            ASSERT_EQ(m->subMeshCount(), 2);
+            EXPECT_EQ(m->GetTriangles(1), expected.GetTriangles(1));
+            EXPECT_EQ(m->bounds().max(), expected.bounds().max());
+        }
+        EXPECT_EQ(builds, 1);
+    }
+
+    auto painted = Mesh::Later("Painted", build);
+    painted->SetAllColors(Color(1, 0, 0, 1));
+    ASSERT_EQ(painted->colors().size(), now.vertices().size());
+    EXPECT_EQ(painted->colors()[0].g, 0.0f);
 }
 
 TEST(MeshFilter, EditsGoToThisObjectsOwnCopyNeverTheSharedMesh) {
