@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -81,6 +82,21 @@ public:
         for (Component* c : OfType<T>())
             if (Findable(*c)) out.push_back(As<T>(c));
         return out;
+    }
+    // Calls `f` on every findable T straight from the engine's list, with no copy of it; `f` must
+    // not create or destroy components. An `f` that returns bool stops the walk by returning true,
+    // and the call says whether one did.
+    template <class T, class F>
+    bool ForEachObjectOfType(F&& f) const {
+        for (Component* c : OfType<T>()) {
+            if (!Findable(*c)) continue;
+            if constexpr (std::is_same_v<decltype(f(As<T>(c))), bool>) {
+                if (f(As<T>(c))) return true;
+            } else {
+                f(As<T>(c));
+            }
+        }
+        return false;
     }
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;

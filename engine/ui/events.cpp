@@ -251,7 +251,7 @@ void UIEventSystem::Process(const std::vector<Pointer>& pointers) {
 }
 
 void UIEventSystem::OnLateFrame() {
-    for (Button* b : engine_.FindObjectsOfType<Button>()) b->ApplyVisualState();
+    engine_.ForEachObjectOfType<Button>([](Button* b) { b->ApplyVisualState(); });
 }
 
 }  // namespace engine

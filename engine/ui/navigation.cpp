@@ -90,8 +90,7 @@ std::vector<Button*> MenuNavigation::Focusable() const {
     // A mission's controls are all skipped: the engine's list of buttons shows there is no
     // candidate without walking every object of every canvas, which the focus, having no home,
     // would do every frame.
-    const auto buttons = engine_.FindObjectsOfType<Button>();
-    if (std::none_of(buttons.begin(), buttons.end(), [](Button* b) {
+    if (!engine_.ForEachObjectOfType<Button>([](Button* b) {
             Vec2 centre;
             return b->IsInteractable() && !Skipped(b->gameObject()) && CentreInWindow(*b, centre);
         }))
