@@ -333,6 +333,7 @@ void Engine::DestroyNow(GameObject* obj) {
     ++objectsVersion_;
     if (obj->transform.parent_) std::erase(obj->transform.parent_->children_, &obj->transform);
     obj->transform.parent_ = nullptr;
+    obj->transform.Written();
     auto isOwned = [obj](Component* c) { return c->owner_ == obj; };
     EraseLive(isOwned);
     std::erase_if(pending_, isOwned);

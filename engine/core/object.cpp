@@ -1,7 +1,6 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -58,6 +57,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     parent_ = newParent;
     ++hierarchyVersion_;
     if (parent_) parent_->children_.push_back(this);
+    Written();
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
@@ -68,14 +68,12 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 }
 
 namespace {
-uint64_t g_transformStamp = 0;  // the last change stamp handed out
-int g_quietDepth = 0;           // Transform::Quiet scopes alive
-uint64_t g_quietEpoch = 0;      // bumped as the outermost one opens
+uint64_t g_transformStamp = 0;  // the last stamp handed out
 
-// `value` as worked out at stamp `at`, worked out again when the chain has a newer stamp.
+// `value` as worked out at stamp `at`, worked out again when `newest` is a later stamp.
 template <class T, class F>
-const T& Kept(uint64_t chain, uint64_t& at, T& value, F&& compute) {
-    if (chain > at) {
+const T& Kept(uint64_t newest, uint64_t& at, T& value, F&& compute) {
+    if (newest > at) {
         value = compute();
         at = g_transformStamp;
     }
@@ -83,55 +81,44 @@ const T& Kept(uint64_t chain, uint64_t& at, T& value, F&& compute) {
 }
 }  // namespace
 
-Transform::Quiet::Quiet() {
-    if (g_quietDepth++ == 0) ++g_quietEpoch;
-}
-Transform::Quiet::~Quiet() { --g_quietDepth; }
+Transform::Transform() : own_(++g_transformStamp) {}
 
-Mat4 Transform::ComputeLocal() const {
-    Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_);
-    return glm::scale(m, localScale_);
+void Transform::Written() {
+    own_ = ++g_transformStamp;
+    if (!stale_) MarkStale();
 }
 
-uint64_t Transform::Fresh() const {
-    const Key now{localPosition_, localRotation_, localScale_};
-    if (stamp_ == 0 || parent_ != seenParent_ || std::memcmp(&now, &seen_, sizeof now) != 0) {
-        seen_ = now;
-        seenParent_ = parent_;
-        local_ = ComputeLocal();
-        stamp_ = ++g_transformStamp;
-    }
-    return stamp_;
+void Transform::MarkStale() {
+    stale_ = true;
+    for (Transform* c : children_)
+        if (!c->stale_) c->MarkStale();
 }
 
 uint64_t Transform::ChainStamp() const {
-    if (g_quietDepth > 0) {
-        if (quietAt_ != g_quietEpoch) {
-            quietStamp_ = parent_ ? std::max(Fresh(), parent_->ChainStamp()) : Fresh();
-            quietAt_ = g_quietEpoch;
-        }
-        return quietStamp_;
+    if (stale_) {
+        chain_ = parent_ ? std::max(own_, parent_->chainStamp()) : own_;
+        stale_ = false;
     }
-    uint64_t newest = 0;
-    for (const Transform* t = this; t; t = t->parent_) newest = std::max(newest, t->Fresh());
-    return newest;
+    return chain_;
 }
 
 Mat4 Transform::LocalMatrix() const {
-    Fresh();
-    return local_;
+    return Kept(own_, localAt_, local_, [&] {
+        Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_);
+        return glm::scale(m, localScale_);
+    });
 }
 
 Mat4 Transform::LocalToWorldMatrix() const {
-    return Kept(ChainStamp(), worldAt_, world_, [&] {
-        Mat4 m = local_;
-        for (const Transform* p = parent_; p; p = p->parent_) m = p->local_ * m;
+    return Kept(chainStamp(), worldAt_, world_, [&] {
+        Mat4 m = LocalMatrix();
+        for (const Transform* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
         return m;
     });
 }
 
 Mat4 Transform::WorldToLocalMatrix() const {
-    return Kept(ChainStamp(), inverseAt_, inverse_, [&] { return glm::inverse(LocalToWorldMatrix()); });
+    return Kept(chainStamp(), inverseAt_, inverse_, [&] { return glm::inverse(LocalToWorldMatrix()); });
 }
 
 Vec3 Transform::position() const {
@@ -145,7 +132,7 @@ void Transform::SetPosition(const Vec3& p) {
 
 Quat Transform::rotation() const {
     if (!parent_) return localRotation_;
-    return Kept(ChainStamp(), rotationAt_, rotation_, [&] {
+    return Kept(chainStamp(), rotationAt_, rotation_, [&] {
         Quat q = localRotation_;
         for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation_ * q;
         return q;
@@ -158,7 +145,7 @@ void Transform::SetRotation(const Quat& q) {
 
 Vec3 Transform::lossyScale() const {
     if (!parent_) return localScale_;
-    return Kept(ChainStamp(), scaleAt_, scale_, [&] {
+    return Kept(chainStamp(), scaleAt_, scale_, [&] {
         Vec3 s = localScale_;
         for (const Transform* t = parent_; t; t = t->parent_) s *= t->localScale_;
         return s;

@@ -88,12 +88,27 @@ private:
 
 class Transform {
 public:
+    Transform();
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    // Every write goes through a setter, which is what tells the world values above and the
+    // physics step that something up a chain moved.
     const Vec3& localPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        Written();
+    }
     const Quat& localRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quat& q) { localRotation_ = q; }
+    void SetLocalRotation(const Quat& q) {
+        localRotation_ = q;
+        Written();
+    }
     const Vec3& localScale() const { return localScale_; }
-    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+    void SetLocalScale(const Vec3& s) {
+        localScale_ = s;
+        Written();
+    }
 
     GameObject& gameObject() const { return *owner_; }
     Transform* parent() const { return parent_; }
@@ -108,18 +123,9 @@ public:
     // Bumped by every SetParent anywhere: servers that cache who owns what re-resolve on a change.
     static uint64_t hierarchyVersion() { return hierarchyVersion_; }
 
-    // Stays the same while this transform and every one above it keep their parents and the exact
-    // bits of their local values; grows when any of them changes.
-    uint64_t chainStamp() const { return ChainStamp(); }
-    // While one lives, its owner promises that no transform is edited, so each chain stamp is
-    // worked out once however many asks share a chain (the physics step looking at every collider).
-    class Quiet {
-    public:
-        Quiet();
-        ~Quiet();
-        Quiet(const Quiet&) = delete;
-        Quiet& operator=(const Quiet&) = delete;
-    };
+    // Stays the same while neither this transform nor any one above it is written or reparented;
+    // grows when one is.
+    uint64_t chainStamp() const { return stale_ ? ChainStamp() : chain_; }
 
     Mat4 LocalMatrix() const;
     Mat4 LocalToWorldMatrix() const;
@@ -152,37 +158,29 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
-    // The local values as last seen, compared bit for bit: a world value worked out earlier is
-    // reused only while every transform up the chain is exactly as it was (same parent too), so it
-    // is the same number the full computation gives.
-    struct Key {
-        Vec3 p;
-        Quat r;
-        Vec3 s;
-    };
-    static_assert(sizeof(Key) == 10 * sizeof(float), "Key is compared as bytes");
-    // This transform's change stamp, taken anew when its local values or parent differ from last time.
-    uint64_t Fresh() const;
-    // The newest change stamp from here to the root.
+    // Takes a new stamp for this transform and marks its subtree for a fresh look at the chain.
+    void Written();
+    void MarkStale();
+    // The newest stamp from here to the root, worked out again after a write up the chain.
     uint64_t ChainStamp() const;
-    Mat4 ComputeLocal() const;
 
     static inline uint64_t hierarchyVersion_ = 0;
-    // What every look at the chain reads comes first, next to the local values.
+    // What a look at the chain reads comes first, next to the local values.
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
+    // A stale transform's subtree is stale too, so a write stops marking where it meets one.
+    mutable bool stale_ = true;
+    uint64_t own_ = 0;            // stamp of the last write or reparenting of this transform
+    mutable uint64_t chain_ = 0;  // the newest own_ up the chain, while not stale
     Transform* parent_ = nullptr;
-    mutable const Transform* seenParent_ = nullptr;
-    mutable uint64_t stamp_ = 0;  // 0: never looked at
-    mutable uint64_t quietAt_ = 0, quietStamp_ = 0;  // ChainStamp() in the Quiet scope of that epoch
-    mutable Key seen_{};
     GameObject* owner_ = nullptr;
     std::vector<Transform*> children_;
-    mutable Mat4 local_{1.0f};
-    // Each world value with the stamp it was worked out at (0: not yet).
-    mutable uint64_t worldAt_ = 0, inverseAt_ = 0, rotationAt_ = 0, scaleAt_ = 0;
-    mutable Mat4 world_{1.0f}, inverse_{1.0f};
+    // Each kept value with the stamp it was worked out at (0: not yet); worked out again, by the
+    // same operations in the same order, only when the chain (or for the local matrix, this
+    // transform) was written since, so it has the bits a computation from scratch gives.
+    mutable uint64_t localAt_ = 0, worldAt_ = 0, inverseAt_ = 0, rotationAt_ = 0, scaleAt_ = 0;
+    mutable Mat4 local_{1.0f}, world_{1.0f}, inverse_{1.0f};
     mutable Quat rotation_{1, 0, 0, 0};
     mutable Vec3 scale_{1, 1, 1};
 };

@@ -318,8 +318,6 @@ void PhysicsWorld::Impl::Flush() {
 }
 
 void PhysicsWorld::Impl::SyncIn(float dt) {
-    // Nothing below edits a transform until Flush; colliders sharing parents share their look.
-    std::optional<Transform::Quiet> quiet(std::in_place);
     for (size_t i = 0, n = colliders.size(); i < n; ++i) {
         // Records, components and transforms lie all over the heap: ask for the next ones early.
         if (i + 8 < n) __builtin_prefetch(colliders[i + 8].get());
@@ -349,7 +347,6 @@ void PhysicsWorld::Impl::SyncIn(float dt) {
             cr.stamp = c.transform().chainStamp();
         }
     }
-    quiet.reset();
     for (BodyRec* o : movers)
         if (o->kind == BodyRec::Body && o->rb->com_ != o->com) o->rebuild = true;
     dirty = dirty || std::any_of(movers.begin(), movers.end(), [](BodyRec* o) { return o->rebuild; });

@@ -218,7 +218,8 @@ bool SameBits(const T& a, const T& b) {
 }  // namespace
 
 // World values are reused between queries; after any edit up the chain they must be exactly what
-// a computation from scratch gives, including edits that are undone before the next query.
+// a computation from scratch gives, including edits that are undone before the next query, and
+// the chain stamp moves with every edit and only then.
 TEST(Transforms, WorldValuesFollowEveryEditUpTheChain) {
     Engine e;
     GameObject* grand = CreateObject("Grand");
@@ -248,11 +249,21 @@ TEST(Transforms, WorldValuesFollowEveryEditUpTheChain) {
         {"other turned", [&] { other->transform.SetLocalRotation(AngleAxis(-71, {1, 0, 1})); }},
         {"back under parent", [&] { c.SetParent(&parent->transform, false); }},
         {"via SetPosition", [&] { c.SetPosition({5, 6, 7}); }},
+        {"parent then grandparent, unseen between", [&] {
+             parent->transform.SetLocalScale({1, 2, 1});
+             grand->transform.Translate({0, 1, 0});
+         }},
+        {"grandparent turned in world space", [&] { grand->transform.Rotate({0, 20, 0}, Space::World); }},
+        {"parent's angles", [&] { parent->transform.SetLocalEulerAngles({10, 0, 5}); }},
     };
     for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        const uint64_t before = c.chainStamp();
         edit();
+        const uint64_t after = c.chainStamp();
+        EXPECT_EQ(after > before, std::string_view(what) != "none");
         for (int twice = 0; twice < 2; ++twice) {
-            SCOPED_TRACE(what);
+            EXPECT_EQ(c.chainStamp(), after);
             Quat q = c.localRotation();
             Vec3 s = c.localScale();
             for (const Transform* p = c.parent(); p; p = p->parent()) q = p->localRotation() * q, s *= p->localScale();
