@@ -271,15 +271,22 @@ int RunApp(int argc, char** argv) {
     }
     if (renderer) {
         if (!opt.screenshot.empty() && !renderer->Screenshot(opt.screenshot)) result.exitReason = "screenshot_failed";
-        auto add = [&](const char* key, const engine::FrameTimes::Summary& sum) {
-            result.extra[key] = {{"p50", sum.p50}, {"p95", sum.p95}, {"p99", sum.p99}, {"mean", sum.mean},
-                                 {"max", sum.max}, {"fps", sum.fps}, {"count", sum.count}};
+        auto summary = [](const engine::FrameTimes::Summary& sum) {
+            return nlohmann::json{{"p50", sum.p50}, {"p95", sum.p95}, {"p99", sum.p99}, {"mean", sum.mean},
+                                  {"max", sum.max}, {"fps", sum.fps}, {"count", sum.count}};
         };
         // frame_ms: present to present, what the player sees; frame_ms_cpu_main: the main thread's
         // processor time per frame (waits on the driver excluded).
-        add("frame_ms", renderer->frameTimes().FrameSummary());
-        add("frame_ms_cpu_main", renderer->frameTimes().CpuSummary());
-        result.extra["fps"] = renderer->frameTimes().FrameSummary().fps;
+        const engine::FrameTimes& times = renderer->frameTimes();
+        result.extra["frame_ms"] = summary(times.FrameSummary());
+        result.extra["frame_ms_cpu_main"] = summary(times.CpuSummary());
+        result.extra["fps"] = times.FrameSummary().fps;
+        // The same for each scene's own frames, with each of its loads apart (ms on screen).
+        nlohmann::json byScene = nlohmann::json::object();
+        for (const engine::FrameTimes::Scene& s : times.scenes())
+            byScene[s.name] = {{"frame_ms", summary(s.FrameSummary())}, {"frame_ms_cpu_main", summary(s.CpuSummary())},
+                               {"load_ms", s.loadMs}};
+        result.extra["frame_ms_by_scene"] = std::move(byScene);
         // What a player could press on the last frame, for testers: covered or cut-off controls show.
         nlohmann::json controls = nlohmann::json::array();
         for (const engine::ControlView& c : engine::UsableControls((*eng.FindService<engine::UIEventSystem>())))

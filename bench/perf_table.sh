@@ -31,24 +31,39 @@ echo "== committed preference write (per-write percentiles in us)"
 "$build/prefs_bench" --benchmark_filter=Write --benchmark_counters_tabular=true 2>/dev/null | grep BM_
 fi
 
-run_window() {  # name, then the game's arguments
-    local name=$1; shift
+run_window() {  # name, the scene whose own frames are shown ("" for the whole run), then the game's arguments
+    local name=$1 scene=$2; shift 2
     local d="$out/$name"; mkdir -p "$d"
     LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=${LP_NUM_THREADS:-6} \
         xvfb-run -a -s "-screen 0 1280x720x24" "$game" --window 1280x720 --data-dir "$d" --report "$d/r.json" "$@" \
         >/dev/null 2>&1
     if [ ! -f "$d/r.json" ]; then echo "$name: no report"; return; fi
-    printf "%-22s fps %6.1f  frame p50 %5.1f ms  p99 %5.1f ms  cpu p50 %5.1f ms  peak %6.1f MB\n" "$name" \
-        "$(field "$d/r.json" "j['frame_ms']['fps']")" "$(field "$d/r.json" "j['frame_ms']['p50']")" \
-        "$(field "$d/r.json" "j['frame_ms']['p99']")" "$(field "$d/r.json" "j['frame_ms_cpu_main']['p50']")" \
-        "$(field "$d/r.json" "j['peak_rss_mb']")"
+    python3 - "$d/r.json" "$name" "$scene" <<'PY'
+import json, sys
+path, name, scene = sys.argv[1:]
+j = json.load(open(path))
+if scene:
+    s = j.get("frame_ms_by_scene", {}).get(scene)
+    if not s or not s["frame_ms"]["count"]:
+        print(f"{name}: the run never reached {scene}"); sys.exit()
+    f, c = s["frame_ms"], s["frame_ms_cpu_main"]
+    extra = "  (%s only: %.1f s of frames, load %s ms)" % (scene, f["count"] * f["mean"] / 1000,
+                                                          "/".join("%.0f" % x for x in s["load_ms"]))
+else:
+    f, c, extra = j["frame_ms"], j["frame_ms_cpu_main"], ""
+print("%-22s fps %6.1f  frame p50 %5.1f ms  p99 %5.1f ms  cpu p50 %5.1f ms  peak %6.1f MB%s" %
+      (name, f["fps"], f["p50"], f["p99"], c["p50"], j["peak_rss_mb"], extra))
+PY
 }
 
 if want windowed; then
 echo "== windowed, 1280x720, llvmpipe"
-run_window mission --autoplay --mode 1 --level 1 --seconds 25
-run_window menu --seconds 12
-run_window garage --seconds 12 'wrenchway://garage?car_2'
+# Attract mode reaches the mission after the splash and the menu (~8-10 s); the row counts only
+# the mission's own frames, 30 s of them or so (mode 1 level 1 lasts ~42 s). Menu and garage rows
+# likewise count the menu scene's frames, not the splash's.
+run_window mission GamePlay --autoplay --mode 1 --level 1 --seconds 40
+run_window menu MainMenu --seconds 12
+run_window garage MainMenu --seconds 12 'wrenchway://garage?car_2'
 fi
 
 # Start-up: the player taps the splash the moment it shows (bench/tap_when_shown.py, through the X

@@ -28,11 +28,39 @@ void FrameTimes::Add(float cpuMs, float submitMs, float frameMs) {
     next_ = (next_ + 1) % kCap;
 }
 
+void FrameTimes::Add(float cpuMs, float submitMs, float frameMs, std::string_view scene) {
+    Add(cpuMs, submitMs, frameMs);
+    if (scene.empty()) return;
+    Scene& s = SceneNamed(scene);
+    if (s.frame.size() < kCap) {
+        s.cpu.push_back(cpuMs);
+        s.frame.push_back(frameMs);
+        return;
+    }
+    size_t& next = sceneNext_[size_t(&s - scenes_.data())];
+    s.cpu[next] = cpuMs;
+    s.frame[next] = frameMs;
+    next = (next + 1) % kCap;
+}
+
+void FrameTimes::AddLoad(std::string_view scene, float ms) {
+    if (!scene.empty()) SceneNamed(scene).loadMs.push_back(ms);
+}
+
+FrameTimes::Scene& FrameTimes::SceneNamed(std::string_view name) {
+    for (Scene& s : scenes_)
+        if (s.name == name) return s;
+    sceneNext_.push_back(0);
+    return scenes_.emplace_back(Scene{std::string(name), {}, {}, {}});
+}
+
 void FrameTimes::Clear() {
     cpu_.clear();
     submit_.clear();
     frame_.clear();
     next_ = 0;
+    scenes_.clear();
+    sceneNext_.clear();
 }
 
 float FrameTimes::Percentile(std::vector<float> v, float p) {
@@ -215,11 +243,17 @@ Vec2 Renderer::viewportSize() const { return window_->drawableSize(); }
 
 bool Renderer::warmingUp() const { return impl_->warming; }
 
+void Renderer::OnSceneLoaded() {
+    showAtOnce_ = true;
+    loading_ = true;
+    loadFrom_ = lastPresent_;  // before the first frame: set when frames start
+}
+
 void Renderer::OnInput() {
     frameStart_ = Clock::now();
     frameStartCpu_ = ThreadCpuSeconds();
     if (!started_) {
-        lastPresent_ = frameStart_;
+        lastPresent_ = loadFrom_ = frameStart_;
         started_ = true;
     }
     if (options_.pumpEvents) window_->PumpEvents();
@@ -227,7 +261,7 @@ void Renderer::OnInput() {
 
 void Renderer::OnRender() {
     if (!started_) {
-        frameStart_ = lastPresent_ = Clock::now();
+        frameStart_ = lastPresent_ = loadFrom_ = Clock::now();
         frameStartCpu_ = ThreadCpuSeconds();
         started_ = true;
     }
@@ -293,6 +327,8 @@ void Renderer::OnRender() {
     pendingCpuMs_ = float(cpuUsed * 1000.0);
     pendingSubmitMs_ = std::chrono::duration<float, std::milli>(cpuEnd - frameStart_).count();
     pendingAuto_ = automatic && cam;
+    pendingScene_ = Engine::Current().activeScene().name;
+    pendingFirst_ = loading_ && showAtOnce_;
     // A scene's first frame is shown at once (a player waits for it); later ones are shown when
     // the next frame is ready to draw, so the rasterizing overlaps the game's own work.
     const bool showLater = options_.present && options_.overlapPresent && !showAtOnce_;
@@ -315,7 +351,13 @@ void Renderer::ShowPendingFrame() {
     if (options_.present) window_->Swap();
     auto end = Clock::now();
     const float frameMs = std::chrono::duration<float, std::milli>(end - lastPresent_).count();
-    times_.Add(pendingCpuMs_, pendingSubmitMs_, frameMs);
+    // While a scene loads, the frames shown (the last one drawn before the load, shown after the
+    // build, and the scene's first) count as the load, not as either scene's frames.
+    times_.Add(pendingCpuMs_, pendingSubmitMs_, frameMs, loading_ ? std::string_view{} : std::string_view(pendingScene_));
+    if (loading_ && pendingFirst_) {
+        times_.AddLoad(pendingScene_, std::chrono::duration<float, std::milli>(end - loadFrom_).count());
+        loading_ = false;
+    }
     // Frames paced by the display's refresh are not late: the budget is at least one refresh.
     if (pendingAuto_) autoScale_.Add(frameMs, std::max(options_.frameBudgetMs, refreshMs_));
     lastPresent_ = end;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -46,11 +47,24 @@ public:
         float mean = 0, p50 = 0, p95 = 0, p99 = 0, max = 0;
         float fps = 0;  // 1000 / mean
     };
+    // A scene's own frames, apart from its loads: a load's frames (the picture before it stays on
+    // screen while the scene builds and starts) would read as the scene's worst frames.
+    struct Scene {
+        std::string name;
+        std::vector<float> cpu, frame;  // as the whole run's, without the load's frames
+        std::vector<float> loadMs;      // each load: from the last picture before it to the scene's first
+        Summary CpuSummary() const { return Summarize(cpu); }
+        Summary FrameSummary() const { return Summarize(frame); }
+    };
     void Add(float cpuMs, float submitMs, float frameMs);
+    // The same, and the frame counted as `scene`'s own unless `scene` is empty.
+    void Add(float cpuMs, float submitMs, float frameMs, std::string_view scene);
+    void AddLoad(std::string_view scene, float ms);
     void Clear();
     const std::vector<float>& cpu() const { return cpu_; }
     const std::vector<float>& submit() const { return submit_; }
     const std::vector<float>& frame() const { return frame_; }
+    const std::vector<Scene>& scenes() const { return scenes_; }  // in the order first seen
     Summary CpuSummary() const { return Summarize(cpu_); }
     Summary SubmitSummary() const { return Summarize(submit_); }
     Summary FrameSummary() const { return Summarize(frame_); }
@@ -60,8 +74,11 @@ public:
 
 private:
     static constexpr size_t kCap = 1 << 18;  // about an hour at 60 frames a second
+    Scene& SceneNamed(std::string_view name);
     std::vector<float> cpu_, submit_, frame_;
     size_t next_ = 0;
+    std::vector<Scene> scenes_;
+    std::vector<size_t> sceneNext_;  // each scene's ring position once full
 };
 
 // What the last frame drew.
@@ -85,7 +102,7 @@ public:
 
     void OnInput() override;   // drains window events, marks the frame's start
     void OnRender() override;  // draws the frame and presents it (or the one before, see overlapPresent)
-    void OnSceneLoaded() override { showAtOnce_ = true; }
+    void OnSceneLoaded() override;
 
     // PNG of the last drawn frame (interface included). False, with a log line, on failure.
     bool Screenshot(const std::string& path) const;
@@ -123,6 +140,10 @@ private:
     bool showPending_ = false;  // a drawn frame waits to be shown (or counted)
     float pendingCpuMs_ = 0, pendingSubmitMs_ = 0;
     bool pendingAuto_ = false;
+    std::string pendingScene_;  // the scene the pending frame was drawn in
+    bool pendingFirst_ = false;  // and it is that scene's first frame
+    bool loading_ = false;  // a scene was loaded and its first frame is not shown yet
+    std::chrono::steady_clock::time_point loadFrom_{};  // the last frame shown before that load
 };
 
 }  // namespace engine

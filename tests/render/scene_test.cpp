@@ -134,6 +134,34 @@ TEST(FrameTimes, PercentilesByNearestRank) {
     EXPECT_EQ(FrameTimes::Percentile({3, 1, 2}, 0), 1.0f);
 }
 
+TEST(FrameTimes, EachSceneKeepsItsOwnFramesAndItsLoadsApart) {
+    FrameTimes t;
+    t.Add(1, 1, 300);  // a load's frame: whole run only
+    t.AddLoad("Menu", 320);
+    for (int i = 0; i < 10; ++i) t.Add(2, 2, 4, "Menu");
+    t.Add(9, 9, 900);
+    t.AddLoad("Drive", 950);
+    for (int i = 1; i <= 100; ++i) t.Add(5, 6, float(i), "Drive");
+    t.AddLoad("Menu", 200);
+    t.Add(2, 2, 6, "Menu");
+
+    EXPECT_EQ(t.FrameSummary().count, 113u);
+    EXPECT_EQ(t.FrameSummary().max, 900.0f) << "the whole run keeps the loads";
+    ASSERT_EQ(t.scenes().size(), 2u);
+    const FrameTimes::Scene& menu = t.scenes()[0];
+    const FrameTimes::Scene& drive = t.scenes()[1];
+    EXPECT_EQ(menu.name, "Menu");
+    EXPECT_EQ(menu.FrameSummary().count, 11u);
+    EXPECT_EQ(menu.FrameSummary().max, 6.0f);
+    EXPECT_EQ(menu.loadMs, (std::vector<float>{320, 200}));
+    EXPECT_EQ(drive.FrameSummary().p99, 99.0f);
+    EXPECT_EQ(drive.FrameSummary().max, 100.0f);
+    EXPECT_EQ(drive.CpuSummary().p50, 5.0f);
+    EXPECT_EQ(drive.loadMs, std::vector<float>{950});
+    t.Clear();
+    EXPECT_TRUE(t.scenes().empty());
+}
+
 TEST(AutoScale, LowersTheSceneOnlyWhileFramesMissTheBudgetAndRaisesItAgain) {
     constexpr float kBudget = 11.0f;
     struct Case {

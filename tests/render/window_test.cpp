@@ -374,6 +374,38 @@ TEST(RenderWindow, EachFrameShowsWhenTheNextIsDrawnButAScenesFirstAtOnce) {
     }
 }
 
+TEST(RenderWindow, AScenesLoadIsCountedApartFromTheFramesOfEitherScene) {
+    WW_REQUIRE_DISPLAY();
+    struct Case {
+        bool overlap;
+        size_t ownFrames;  // of five drawn in a scene
+    };
+    for (const Case& c : {Case{true, 3}, Case{false, 4}}) {
+        Fixture f;
+        std::string error;
+        ASSERT_TRUE(f.Open(error)) << error;
+        f.renderer->options().overlapPresent = c.overlap;
+        f.engine.RegisterScene("Yard", [&] { f.BuildScene(); });
+        f.engine.RegisterScene("Slow", [&] {
+            f.BuildScene();
+            SDL_Delay(150);
+        });
+        f.engine.LoadSceneNow("Yard");
+        f.Frames(5);
+        f.engine.LoadScene("Slow");  // at the end of the next frame, as a game loads one
+        f.Frames(6);
+        const FrameTimes& t = f.renderer->frameTimes();
+        EXPECT_EQ(t.frame().size(), c.ownFrames + 7) << "overlap " << c.overlap << ": every shown frame in the whole run";
+        ASSERT_EQ(t.scenes().size(), 2u);
+        for (const FrameTimes::Scene& s : t.scenes()) {
+            EXPECT_EQ(s.frame.size(), s.name == "Yard" ? c.ownFrames + 1 : c.ownFrames) << s.name << " overlap " << c.overlap;
+            EXPECT_LT(s.FrameSummary().max, 150.0f) << s.name << " overlap " << c.overlap << ": a load's wait among its frames";
+            ASSERT_EQ(s.loadMs.size(), 1u) << s.name;
+        }
+        EXPECT_GE(t.scenes()[1].loadMs[0], 150.0f) << "overlap " << c.overlap;
+    }
+}
+
 TEST(RenderWindow, AnUnusableVideoDriverIsReportedNotFatal) {
     // Ask for X11 on a display that does not exist.
     std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
