@@ -298,9 +298,11 @@ private:
     struct Ears {
         Vec3 position{0, 0, 0};
         Quat rotation{1, 0, 0, 0};
+        Quat inverseRotation = glm::inverse(Quat{1, 0, 0, 0});  // once a frame, not once per source
         Vec3 velocity{0, 0, 0};
     };
-    VoiceParams Params(const AudioSource& s, float volumeScale, const Vec3& velocity) const;
+    // `position` is the source's world position, which the caller has to hand.
+    VoiceParams Params(const AudioSource& s, float volumeScale, const Vec3& velocity, const Vec3& position) const;
     void Record(const AudioSource& s, const AudioClipPtr& clip, AudioEvent::Kind kind, float volume);
     void UpdateEars(float dt);
 

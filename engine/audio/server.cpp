@@ -51,9 +51,12 @@ AudioListener* AudioServer::CurrentListener() const {
         if (GameObject* cam = cameraQuery_(); cam && !cam->destroyed() && cam->activeInHierarchy())
             if (auto* l = cam->GetComponent<AudioListener>(); l && l->isActiveAndEnabled()) return l;
     }
-    for (AudioListener* l : Engine::Current().FindObjectsOfType<AudioListener>())
-        if (l->enabled()) return l;
-    return nullptr;
+    AudioListener* found = nullptr;
+    Engine::Current().ForEachObjectOfType<AudioListener>([&](AudioListener* l) {
+        if (l->enabled()) found = l;
+        return found != nullptr;
+    });
+    return found;
 }
 
 int AudioServer::Count(const std::string& clipName, AudioEvent::Kind kind) const {
@@ -69,7 +72,7 @@ void AudioServer::Record(const AudioSource& s, const AudioClipPtr& clip, AudioEv
 
 // Distance, blend and doppler are worked out here rather than in OpenAL, so the capture mixer
 // sounds like the device and every source can have its own roll-off and doppler level.
-VoiceParams AudioServer::Params(const AudioSource& s, float volumeScale, const Vec3& velocity) const {
+VoiceParams AudioServer::Params(const AudioSource& s, float volumeScale, const Vec3& velocity, const Vec3& position) const {
     VoiceParams p;
     p.loop = s.loop;
     float gain = s.mute ? 0.0f : std::clamp(s.volume, 0.0f, 1.0f) * std::max(volumeScale, 0.0f);
@@ -77,11 +80,11 @@ VoiceParams AudioServer::Params(const AudioSource& s, float volumeScale, const V
     float pitch = std::max(s.pitch, 0.01f);
     float blend = std::clamp(s.spatialBlend, 0.0f, 1.0f);
     if (blend > 0.0f) {
-        Vec3 rel = s.transform().position() - ears_.position;
+        Vec3 rel = position - ears_.position;
         float d = glm::length(rel);
         gain *= 1.0f + (Rolloff(s, d) - 1.0f) * blend;
         if (d > 1e-4f) {
-            Vec3 local = glm::inverse(ears_.rotation) * rel;
+            Vec3 local = ears_.inverseRotation * rel;
             p.direction = local / d * blend;
             if (s.dopplerLevel > 0.0f) {
                 Vec3 toListener = -rel / d;
@@ -106,7 +109,7 @@ void AudioServer::SourcePlay(AudioSource& s) {
         s.voice_ = 0;
     }
     if (!s.clip) return;
-    uint32_t id = backend_->StartVoice(s.clip, Params(s, 1.0f, Vec3(0)), 0.0f);
+    uint32_t id = backend_->StartVoice(s.clip, Params(s, 1.0f, Vec3(0), s.transform().position()), 0.0f);
     Record(s, s.clip, AudioEvent::Kind::Play, s.volume);
     if (!id) {
         s.playing_ = false;
@@ -130,7 +133,7 @@ void AudioServer::SourcePause(AudioSource& s, bool paused) {
 }
 
 void AudioServer::SourceOneShot(AudioSource& s, const AudioClipPtr& clip, float volumeScale) {
-    VoiceParams p = Params(s, volumeScale, Vec3(0));
+    VoiceParams p = Params(s, volumeScale, Vec3(0), s.transform().position());
     p.loop = false;
     p.oneShot = true;
     uint32_t id = backend_->StartVoice(clip, p, 0.0f);
@@ -148,6 +151,7 @@ void AudioServer::UpdateEars(float dt) {
         next.position = l->transform().position();
         next.rotation = l->transform().rotation();
     }
+    next.inverseRotation = glm::inverse(next.rotation);
     next.velocity = (earsValid_ && dt > 0) ? (next.position - ears_.position) / dt : Vec3(0);
     ears_ = next;
     earsValid_ = true;
@@ -174,7 +178,7 @@ void AudioServer::OnLateFrame() {
         v.velocity = (v.hasLast && dt > 0) ? (pos - v.lastPosition) / dt : Vec3(0);
         v.lastPosition = pos;
         v.hasLast = true;
-        VoiceParams p = Params(*s, v.volumeScale, v.velocity);
+        VoiceParams p = Params(*s, v.volumeScale, v.velocity, pos);
         if (v.oneShot) p.loop = false, p.oneShot = true;
         backend_->UpdateVoice(v.id, p);
     }

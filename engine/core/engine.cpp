@@ -21,6 +21,8 @@ Engine::Engine(EngineOptions options) : options_(options), rng_(options.randomSe
 Engine::~Engine() {
     // Tear down objects while the engine is still current: OnDestroy may look things up.
     for (auto& o : objects_) o->destroyQueued_ = false;
+    // Nothing starts any more: dropping the waiting list here spares each object's destroy a search of it.
+    toStart_.clear();
     while (!objects_.empty()) {
         GameObject* root = nullptr;
         for (auto& o : objects_)
@@ -228,10 +230,15 @@ void Engine::OnAttached(Component* c) {
 
 void Engine::OnActivated(GameObject& obj) {
     ++objectsVersion_;
-    startsMayBeReady_ = true;
-    if (building_) return;
+    if (building_) {
+        startsMayBeReady_ = true;
+        return;
+    }
     for (size_t i = 0; i < obj.components_.size(); ++i) {
         Component* c = obj.components_[i].get();
+        // Only a component that has not started can be made ready; markers and chevrons shown
+        // and hidden every frame would otherwise send the next look through the whole waiting list.
+        if (!c->started_) startsMayBeReady_ = true;
         if (c->destroyed() || !obj.activeInHierarchy_) continue;
         if (!c->awoken_) {
             c->awoken_ = true;
@@ -257,7 +264,7 @@ void Engine::OnDeactivated(GameObject& obj) {
 }
 
 void Engine::EnableComponent(Component& c) {
-    startsMayBeReady_ = true;
+    if (!c.started_) startsMayBeReady_ = true;
     if (c.owner_->template_ || building_ || !c.owner_->activeInHierarchy_ || c.enabledState_) return;
     if (!c.awoken_) {
         c.awoken_ = true;

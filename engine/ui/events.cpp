@@ -1,10 +1,20 @@
 // Buttons and the pointer service.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 
 namespace engine {
+
+namespace {
+// Field for field, floats bit for bit: the sprite a graphic keeps is then the one it was given.
+bool SameSprite(const Sprite& a, const Sprite& b) {
+    return a.name == b.name && a.texture == b.texture && std::memcmp(&a.rect, &b.rect, sizeof(Rect)) == 0 &&
+           std::memcmp(&a.pivot, &b.pivot, sizeof(Vec2)) == 0 &&
+           std::memcmp(&a.pixelsPerUnit, &b.pixelsPerUnit, sizeof(float)) == 0;
+}
+}  // namespace
 
 // ---- button ----
 
@@ -28,15 +38,16 @@ Color Button::currentTint() const {
     return Color::White();
 }
 
-Sprite Button::currentSprite() const {
-    if (transition != ButtonTransition::SpriteSwap) return {};
+const Sprite& Button::currentSprite() const {
+    static const Sprite none;
+    if (transition != ButtonTransition::SpriteSwap) return none;
     switch (currentState()) {
-        case SelectionState::Normal: return {};
+        case SelectionState::Normal: return none;
         case SelectionState::Highlighted: return spriteState.highlightedSprite;
         case SelectionState::Pressed: return spriteState.pressedSprite;
         case SelectionState::Disabled: return spriteState.disabledSprite;
     }
-    return {};
+    return none;
 }
 
 Graphic* Button::graphic() const {
@@ -47,7 +58,9 @@ Graphic* Button::graphic() const {
 void Button::ApplyVisualState() {
     if (Graphic* g = graphic()) {
         g->stateTint = currentTint();
-        g->stateSprite = currentSprite();
+        // Every button, every frame: copy the sprite (a name and a texture) only when it changes.
+        const Sprite& s = currentSprite();
+        if (!SameSprite(g->stateSprite, s)) g->stateSprite = s;
     }
 }
 

@@ -301,7 +301,7 @@ public:
     bool isHovered() const { return hovered_; }
     SelectionState currentState() const;
     Color currentTint() const;     // the colour block's entry for the state (white without tint)
-    Sprite currentSprite() const;  // the sprite-swap entry for the state (empty for Normal)
+    const Sprite& currentSprite() const;  // the sprite-swap entry for the state (empty for Normal)
     Graphic* graphic() const;      // targetGraphic, else the Graphic on this object
     // Writes the state's tint or sprite into the target graphic (the pointer service does it
     // every frame, before rendering).

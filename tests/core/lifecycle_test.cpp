@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -109,6 +110,45 @@ TEST(Lifecycle, ActivationWakesLateAndDestroyIsDeferred) {
     e.Frame();
     EXPECT_FALSE(ref);
     EXPECT_NE(Index("late.OnDestroy"), -1);
+}
+
+// A waiting component starts the frame after it becomes ready, however that happens, even when
+// only things that started long ago were shown and hidden meanwhile; nothing starts twice.
+TEST(Lifecycle, WaitingComponentStartsOnceTheFrameAfterItBecomesReady) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject& waiting, bool ready)> set;
+    };
+    const Case cases[] = {
+        {"its object is shown", [](GameObject& w, bool ready) { w.SetActive(ready); }},
+        {"its parent is shown", [](GameObject& w, bool ready) { w.transform.parent()->gameObject().SetActive(ready); }},
+        {"it is enabled beside a started sibling",
+         [](GameObject& w, bool ready) { w.GetComponent<Recorder>()->SetEnabled(ready); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_calls.clear();
+        Engine e;
+        GameObject* parent = CreateObject("parent");
+        GameObject* waiting = CreateObject("waiting", parent);
+        waiting->AddComponent<Counter>();
+        GameObject* busy = CreateObject("busy");
+        busy->AddComponent<Recorder>()->id = "busy";
+        e.Frame();  // the sibling and `busy` have started
+        waiting->AddComponent<Recorder>()->id = "w";
+        c.set(*waiting, false);
+        for (int i = 0; i < 4; ++i) {
+            busy->SetActive(i % 2 == 1);
+            e.Frame();
+        }
+        EXPECT_EQ(Index("w.Start"), -1);
+        c.set(*waiting, true);
+        e.Frame();
+        EXPECT_NE(Index("w.Start"), -1);
+        e.Frame();
+        EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "w.Start"), 1);
+        EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "busy.Start"), 1);
+    }
 }
 
 TEST(Lifecycle, WeakRefsReadEmptyAfterDestroyIncludingChildrenAndComponents) {
