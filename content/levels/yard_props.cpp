@@ -1,6 +1,8 @@
 #include "content/levels/yard_props.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "content/files/content_files.h"
 #include "engine/core/log.h"
@@ -175,7 +177,9 @@ const Prop* Same(const YardProps* fallback, const json& v) {
 }
 }  // namespace
 
-YardProps ParseYardProps(const std::string& text, const std::string& fileName, const YardProps* fallback) {
+YardProps ParseYardProps(const std::string& text, const std::string& fileName, const YardProps* fallback, bool* clean) {
+    if (clean) *clean = false;  // until the end is reached with nothing logged
+    bool logged = false;
     std::string error;
     // The document's shape first; each prop is then read on its own, so one broken prop costs only itself.
     std::optional<json> doc = files::ParseDocument<json>(text, fileName, &error, [](const json& d) {
@@ -195,6 +199,7 @@ YardProps ParseYardProps(const std::string& text, const std::string& fileName, c
             out.bayProps.push_back(ReadProp(props[i], path, true));
         } catch (const Invalid& e) {
             const Prop* same = Same(fallback, props[i]);
+            logged = true;
             engine::LogError("yard props: {}: {}: {}; {}", fileName, e.field, e.problem,
                              same ? "using the built-in copy of it" : "left out");
             if (same) out.bayProps.push_back(*same);
@@ -203,18 +208,27 @@ YardProps ParseYardProps(const std::string& text, const std::string& fileName, c
     try {
         out.lotLines = ReadLotLines(r::Field(*doc, "", "lot_lines"), "lot_lines");
     } catch (const Invalid& e) {
+        logged = true;
         engine::LogError("yard props: {}: {}: {}; {}", fileName, e.field, e.problem,
                          fallback ? "using the built-in lot lines" : "no lot lines");
         if (fallback) out.lotLines = fallback->lotLines;
     }
+    if (clean) *clean = !logged;
     return out;
 }
 
 YardProps LoadYardProps() {
     constexpr char kFile[] = "yard_props.json";
     static const YardProps shipped = ParseYardProps(kShippedYardProps, kFile, nullptr);
+    static std::optional<std::pair<std::string, YardProps>> lastClean;
     std::string error;
-    if (auto text = files::ReadContentFile(std::string("levels/") + kFile, &error)) return ParseYardProps(*text, kFile, &shipped);
+    if (auto text = files::ReadContentFile(std::string("levels/") + kFile, &error)) {
+        if (lastClean && lastClean->first == *text) return lastClean->second;
+        bool clean = false;
+        YardProps props = ParseYardProps(*text, kFile, &shipped, &clean);
+        if (clean) lastClean.emplace(std::move(*text), props);
+        return props;
+    }
     engine::LogError("yard props: {}; using the props the game was built with", error);
     return shipped;
 }

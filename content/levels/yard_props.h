@@ -82,9 +82,11 @@ struct YardProps {
 };
 
 // Broken props are logged (each line "<file>: bay_props[i].<field>: <problem>") and taken from
-// `fallback` by bay and name.
-YardProps ParseYardProps(const std::string& text, const std::string& fileName, const YardProps* fallback);
-// yard_props.json from the content folder, with the built-in copy behind it.
+// `fallback` by bay and name. `clean`, when given, says whether nothing had to be logged.
+YardProps ParseYardProps(const std::string& text, const std::string& fileName, const YardProps* fallback,
+                         bool* clean = nullptr);
+// yard_props.json from the content folder, with the built-in copy behind it. A text that read
+// cleanly last time is not parsed again (every mission loads the yard).
 YardProps LoadYardProps();
 
 }  // namespace content::yard

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include "content/files/content_files.h"
 #include "engine/core/engine.h"
@@ -380,12 +382,51 @@ void Layout::Finish(std::span<engine::Component* const> targets) {
     }
 }
 
+namespace {
+// A file's last parse and what it was read from: its text and the palette its colour names meant.
+struct Parsed {
+    std::string text;
+    kit::Palette palette;
+    std::vector<ElementDef> defs;
+    std::vector<std::string> problems;
+};
+
+bool SamePalette(const kit::Palette& a, const kit::Palette& b) {
+    const std::vector<std::string> names = a.Names();
+    if (names != b.Names()) return false;
+    for (const std::string& n : names) {
+        const engine::Color x = *a.Find(n), y = *b.Find(n);
+        if (std::memcmp(&x, &y, sizeof x) != 0) return false;
+    }
+    return true;
+}
+
+// Every visit to a scene builds its screens again, mostly from files that have not changed since
+// the last visit: the parse is kept per file and reused while the text and the palette are the
+// same, so an edited file still shows on the next visit, with its problems reported again.
+const Parsed& ParseOnce(const std::string& file, std::string text) {
+    static std::unordered_map<std::string, Parsed> kept;
+    auto it = kept.find(file);
+    if (it != kept.end() && it->second.text == text && SamePalette(it->second.palette, kit::CurrentPalette()))
+        return it->second;
+    Parsed p;
+    p.defs = ParseLayout(text, file, &p.problems);
+    p.text = std::move(text);
+    p.palette = kit::CurrentPalette();
+    return kept.insert_or_assign(file, std::move(p)).first->second;
+}
+}  // namespace
+
 Layout BuildLayout(const std::string& screen, GameObject* root, const Hooks& hooks) {
     Layout layout;
     layout.file_ = screen + ".json";
     layout.root_ = root;
     std::vector<std::string> problems;
-    if (auto text = ReadFile(layout.file_, &problems)) layout.defs_ = ParseLayout(*text, layout.file_, &problems);
+    if (auto text = ReadFile(layout.file_, &problems)) {
+        const Parsed& parsed = ParseOnce(layout.file_, std::move(*text));
+        layout.defs_ = parsed.defs;
+        problems.insert(problems.end(), parsed.problems.begin(), parsed.problems.end());
+    }
     for (std::string& p : problems) {
         engine::LogError("layout {}", p);
         layout.errors_.push_back(std::move(p));

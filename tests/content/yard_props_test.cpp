@@ -2,6 +2,10 @@
 // which is the shipped file itself.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -89,4 +93,36 @@ TEST(YardProps, ABrokenPropIsNamedAndTakenFromTheBuiltInCopy) {
         EXPECT_NE(cap.Lines()[0].find(c.error), std::string::npos) << cap.Lines()[0];
         c.check(p);
     }
+}
+
+// Every mission loads the yard: each load follows the file as it is now, and a broken file is
+// reported at every load, not only the first.
+TEST(YardProps, EachLoadFollowsTheFileAndReportsItsProblems) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("ww_yard_" + std::to_string(::getpid()));
+    const json doc0 = json::parse(ShippedText());
+    fs::create_directories(dir / "levels");
+    content::files::SetContentDirectory(dir.string());
+    const size_t lift = IndexOf(doc0, "LiftPlatform");
+    auto write = [&](const json& d) { std::ofstream(dir / "levels" / "yard_props.json") << d.dump(); };
+    auto height = [](const YardProps& p) { return Find(p, "LiftPlatform")->height; };
+
+    write(doc0);
+    EXPECT_EQ(height(content::yard::LoadYardProps()), 1.6f);
+    json taller = doc0;
+    taller["bay_props"][lift]["rise"]["height"] = 1.7;  // the same length of text
+    write(taller);
+    EXPECT_EQ(height(content::yard::LoadYardProps()), 1.7f);
+    json broken = doc0;
+    broken["bay_props"][lift]["rise"]["height"] = "high";
+    write(broken);
+    for (int load = 0; load < 2; ++load) {
+        engine::log::Capture cap;
+        EXPECT_EQ(height(content::yard::LoadYardProps()), 1.6f);
+        EXPECT_EQ(cap.Count("rise.height: must be a number"), 1);
+    }
+    write(taller);
+    EXPECT_EQ(height(content::yard::LoadYardProps()), 1.7f);
+    content::files::SetContentDirectory("");
+    fs::remove_all(dir);
 }

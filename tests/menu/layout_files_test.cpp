@@ -282,6 +282,39 @@ TEST_F(LayoutFiles, ABrokenOrMissingScreenShowsWhatItCan) {
     EXPECT_EQ(log.Count("nothing.json: cannot be read"), 1);
 }
 
+// A screen built again (every visit to its scene) follows its file and the palette as they are
+// now: an edit of the same length, a colour changed under the same name; and its problems are
+// reported on every build, not only the first.
+TEST_F(LayoutFiles, AScreenBuiltAgainFollowsItsFileAndPaletteAndReportsItsProblemsEachTime) {
+    const fs::path dir = Scratch();
+    const std::string text = R"({"elements": [{"kind": "label", "name": "Title", "text": "AAAA", "color": "ink", "pin": "middle"}]})";
+    Spill(dir / "screen.json", text);
+    layouts::SetLayoutDirectory(dir.string());
+    engine::kit::Palette ink;
+    ink.Set("ink", {0.25f, 0.5f, 0.75f, 1});
+    engine::kit::UsePalette(ink);
+    GameObject* root = engine::kit::AddCanvas("Canvas");
+    auto build = [&](const char* want, engine::Color colour) {
+        engine::log::Capture log;
+        layouts::Layout ui = layouts::BuildLayout("screen", root);
+        auto* label = ui.Get<engine::Text>("Title");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text, want);
+        EXPECT_EQ(label->color, colour);
+        EXPECT_EQ(log.Count("screen.json: Title: pin: must be one of"), 1);
+        EXPECT_EQ(ui.errors().size(), 1u);
+    };
+    build("AAAA", {0.25f, 0.5f, 0.75f, 1});
+    build("AAAA", {0.25f, 0.5f, 0.75f, 1});
+    std::string edited = text;
+    edited.replace(edited.find("AAAA"), 4, "BBBB");
+    Spill(dir / "screen.json", edited);
+    build("BBBB", {0.25f, 0.5f, 0.75f, 1});
+    ink.Set("ink", {1, 0, 0, 1});
+    engine::kit::UsePalette(ink);
+    build("BBBB", {1, 0, 0, 1});
+}
+
 // Turned elements turn about their pivot (copies of a template too), and a caption kept on one
 // line stays so on a label and on a button's own label.
 TEST_F(LayoutFiles, RotationPivotAndWrapReachTheBuiltObjects) {
