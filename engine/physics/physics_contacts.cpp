@@ -1,11 +1,73 @@
 // Contacts after a step: trigger and collision pairs compared with the last step's, then delivered.
 #include "engine/physics/world_impl.h"
 
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/core/engine.h"
 
 namespace engine {
+
+namespace physics_detail {
+namespace {
+// Separating axes of two boxes (half extents ha, hb): the six face normals and the nine edge
+// crossings. Touching counts as overlapping, as a contact at distance 0 does.
+bool BoxesOverlap(const btTransform& ta, const btVector3& ha, const btTransform& tb, const btVector3& hb) {
+    const btMatrix3x3& A = ta.getBasis();
+    const btMatrix3x3& B = tb.getBasis();
+    const btVector3 d = tb.getOrigin() - ta.getOrigin();
+    btScalar R[3][3], AbsR[3][3], t[3];
+    for (int i = 0; i < 3; ++i) {
+        const btVector3 ai = A.getColumn(i);
+        t[i] = ai.dot(d);
+        for (int j = 0; j < 3; ++j) {
+            R[i][j] = ai.dot(B.getColumn(j));
+            // Near-parallel edges cross to almost nothing; the slack keeps that axis from
+            // separating boxes that touch.
+            AbsR[i][j] = std::fabs(R[i][j]) + btScalar(1e-6);
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(t[i]) > ha[i] + hb[0] * AbsR[i][0] + hb[1] * AbsR[i][1] + hb[2] * AbsR[i][2]) return false;
+    for (int j = 0; j < 3; ++j)
+        if (std::fabs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]) >
+            ha[0] * AbsR[0][j] + ha[1] * AbsR[1][j] + ha[2] * AbsR[2][j] + hb[j])
+            return false;
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const btScalar ra = ha[i1] * AbsR[i2][j] + ha[i2] * AbsR[i1][j];
+            const btScalar rb = hb[j1] * AbsR[i][j2] + hb[j2] * AbsR[i][j1];
+            if (std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) > ra + rb) return false;
+        }
+    }
+    return true;
+}
+
+btVector3 HalfExtents(const btCollisionObject* o) {
+    return static_cast<const btBoxShape*>(o->getCollisionShape())->getHalfExtentsWithMargin();
+}
+}  // namespace
+
+void TriggerBoxesNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    BodyRec* a = RecOf(o0);
+    BodyRec* b = RecOf(o1);
+    const bool boxes = a && b && a->kind != BodyRec::Body && b->kind != BodyRec::Body &&
+                       (a->kind == BodyRec::Trigger || b->kind == BodyRec::Trigger) &&
+                       o0->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+                       o1->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
+    if (!boxes) {
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+    }
+    if (dispatcher.needsCollision(o0, o1) &&
+        BoxesOverlap(o0->getWorldTransform(), HalfExtents(o0), o1->getWorldTransform(), HalfExtents(o1)))
+        static_cast<Dispatcher&>(dispatcher).boxOverlaps.emplace_back(a, b);
+}
+}  // namespace physics_detail
 
 void PhysicsWorld::Impl::Gather(std::vector<Event>& events) {
     std::vector<Pair> nowTriggers;
@@ -43,6 +105,13 @@ void PhysicsWorld::Impl::Gather(std::vector<Event>& events) {
             tc.impulseOnA += nrm * float(pt.getAppliedImpulse());
         }
     }
+    for (auto [b0, b1] : dispatcher.boxOverlaps) {
+        ColliderRec* c0 = b0->colliders[0];
+        ColliderRec* c1 = b1->colliders[0];
+        PairKey key = KeyOf(c0, c1);
+        if (nowTriggerSet.insert(key).second) nowTriggers.push_back({key, c0, c1});
+    }
+    dispatcher.boxOverlaps.clear();
     for (const Pair& p : triggers)
         if (!nowTriggerSet.count(p.key)) AddPair(events, Event::TriggerExit, p.a, p.b);
     for (const Pair& p : nowTriggers)

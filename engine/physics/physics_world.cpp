@@ -30,6 +30,7 @@ PhysicsWorld::Impl::Impl() {
     world.setGravity({0, -9.81f, 0});
     world.setForceUpdateAllAabbs(false);
     world.getPairCache()->setOverlapFilterCallback(&filter);
+    dispatcher.setNearCallback(TriggerBoxesNearCallback);
     world.getSolverInfo().m_numIterations = 10;
 }
 

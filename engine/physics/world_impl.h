@@ -142,6 +142,15 @@ struct Filter : btOverlapFilterCallback {
     }
 };
 
+// Lone boxes of which one at least is a trigger: whether they overlap is all that is read of such a
+// pair, so the step asks that of the two boxes instead of having Bullet keep contact points (mostly
+// traffic cars' stop zones lying on the ground and the road slabs for a whole mission).
+struct Dispatcher : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    std::vector<std::pair<BodyRec*, BodyRec*>> boxOverlaps;  // found by this step's pass over the pairs
+};
+void TriggerBoxesNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+
 }  // namespace physics_detail
 
 using namespace physics_detail;
@@ -157,7 +166,7 @@ inline btDefaultCollisionConstructionInfo YardPools() {
 
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config{YardPools()};
-    btCollisionDispatcher dispatcher{&config};
+    Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "engine/core/engine.h"
@@ -199,6 +200,82 @@ TEST(PhysicsWorld, KinematicBodyMovedByItsTransformFiresTriggers) {
     Box("Post", {0, 0, 5}, {0.5f, 0.5f, 0.5f});
     Frames(e, 5);
     EXPECT_EQ(bayProbe->log.size(), 2u);
+}
+
+namespace {
+// How far apart two boxes are along their worst separating axis (negative: overlapping), from
+// their corners projected on the 15 candidate axes; byEdges: only an edge crossing separates them.
+float BoxGap(Vec3 pa, Quat ra, Vec3 ha, Vec3 pb, Quat rb, Vec3 hb, bool* byEdges) {
+    auto corners = [](Vec3 p, Quat r, Vec3 h) {
+        std::vector<Vec3> c;
+        for (int i = 0; i < 8; ++i) c.push_back(p + r * (h * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1)));
+        return c;
+    };
+    const auto ca = corners(pa, ra, ha), cb = corners(pb, rb, hb);
+    std::vector<Vec3> axes;
+    for (int i = 0; i < 3; ++i) axes.push_back(ra * Vec3(i == 0, i == 1, i == 2));
+    for (int i = 0; i < 3; ++i) axes.push_back(rb * Vec3(i == 0, i == 1, i == 2));
+    for (int i = 0; i < 3; ++i)
+        for (int j = 3; j < 6; ++j)
+            if (Vec3 x = glm::cross(axes[size_t(i)], axes[size_t(j)]); glm::length(x) > 1e-3f)
+                axes.push_back(glm::normalize(x));
+    float faces = -1e9f, edges = -1e9f;
+    for (size_t k = 0; k < axes.size(); ++k) {
+        float a0 = 1e9f, a1 = -1e9f, b0 = 1e9f, b1 = -1e9f;
+        for (const Vec3& c : ca) a0 = std::min(a0, glm::dot(c, axes[k])), a1 = std::max(a1, glm::dot(c, axes[k]));
+        for (const Vec3& c : cb) b0 = std::min(b0, glm::dot(c, axes[k])), b1 = std::max(b1, glm::dot(c, axes[k]));
+        float& worst = k < 6 ? faces : edges;
+        worst = std::max(worst, std::max(b0 - a1, a0 - b1));
+    }
+    *byEdges = faces < 0 && edges > 0;
+    return std::max(faces, edges);
+}
+}  // namespace
+
+TEST(PhysicsWorld, ABodysTriggerBoxEntersAnotherBoxExactlyWhenTheyOverlap) {
+    Engine e;
+    e.SetFrameTime(0.02);  // one step a frame
+    e.AddService(std::make_unique<PhysicsWorld>());
+    const Vec3 postSize{2, 1, 3}, zoneSize{1, 2, 0.5f};
+    GameObject* post = Box("Post", {0, 0, 0}, postSize);
+    GameObject* car = CreateObject("Car");
+    car->AddComponent<Rigidbody>()->isKinematic = true;
+    Box("Zone", {0, 0, 0}, zoneSize, true, car);
+    auto* probe = car->AddComponent<Probe>();
+    car->transform.SetPosition({50, 0, 0});
+    e.Frame();
+    // Turned boxes a hand's width either side of touching, each pose checked on its own: entered
+    // if they overlap, then out again.
+    uint32_t seed = 12345;
+    auto next = [&] { return float((seed = seed * 1664525u + 1013904223u) >> 8 & 0xffff) / 65535.0f; };
+    int overlapping = 0, apart = 0, apartByEdges = 0;
+    for (int n = 0; n < 5000 && (overlapping < 12 || apart < 12 || apartByEdges < 3); ++n) {
+        const Quat rp = EulerToQuat({next() * 360, next() * 360, next() * 360});
+        const Quat rz = EulerToQuat({next() * 360, next() * 360, next() * 360});
+        const Vec3 at = glm::normalize(Vec3(next() - 0.5f, next() - 0.5f, next() - 0.5f)) * (1.0f + next() * 1.5f);
+        bool byEdges = false;
+        const float gap = BoxGap({0, 0, 0}, rp, postSize * 0.5f, at, rz, zoneSize * 0.5f, &byEdges);
+        if (std::fabs(gap) < 0.02f || (gap < 0 && overlapping >= 12) || (gap > 0 && !byEdges && apart >= 12))
+            continue;
+        post->transform.SetRotation(rp);
+        car->transform.SetRotation(rz);
+        car->transform.SetPosition(at);
+        probe->log.clear();
+        e.Frame();
+        car->transform.SetPosition({50, 0, 0});
+        e.Frame();
+        SCOPED_TRACE("case " + std::to_string(n) + " gap " + std::to_string(gap));
+        if (gap < 0) {
+            EXPECT_EQ(probe->log, (std::vector<std::string>{"enter Post", "exit Post"}));
+            ++overlapping;
+        } else {
+            EXPECT_TRUE(probe->log.empty());
+            ++apart;
+            apartByEdges += byEdges;
+        }
+    }
+    EXPECT_GE(overlapping, 12);
+    EXPECT_GE(apartByEdges, 3);  // the edge crossings tell these apart, no face does
 }
 
 TEST(PhysicsWorld, CollisionEnterThenStayWithContactsAndRelativeVelocity) {
