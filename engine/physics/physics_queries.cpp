@@ -125,6 +125,53 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 };
 }  // namespace
 
+void Broadphase::Batch(const btVector3& lo, const btVector3& hi) {
+    lo_ = lo;
+    hi_ = hi;
+    batched_ = true;
+    leaves_.clear();
+    const btVector3 slack(0.01f, 0.01f, 0.01f);  // far beyond the rounding of a ray's box test
+    const btDbvtVolume box = btDbvtVolume::FromMM(lo - slack, hi + slack);
+    // The same walk as the tree's ray test: the second child first.
+    for (const btDbvt& set : m_sets) {
+        if (!set.m_root) continue;
+        stack_.assign(1, set.m_root);
+        while (!stack_.empty()) {
+            const btDbvtNode* n = stack_.back();
+            stack_.pop_back();
+            if (!Intersect(n->volume, box)) continue;
+            if (n->isinternal()) {
+                stack_.push_back(n->childs[0]);
+                stack_.push_back(n->childs[1]);
+            } else {
+                leaves_.push_back(n);
+            }
+        }
+    }
+}
+
+void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+                         const btVector3& aabbMin, const btVector3& aabbMax) {
+    auto inside = [this](const btVector3& p) {
+        return p.x() >= lo_.x() && p.y() >= lo_.y() && p.z() >= lo_.z() && p.x() <= hi_.x() && p.y() <= hi_.y() &&
+               p.z() <= hi_.z();
+    };
+    if (!batched_ || !aabbMin.isZero() || !aabbMax.isZero() || !inside(rayFrom) || !inside(rayTo)) {
+        btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
+        return;
+    }
+    // A leaf a ray passes lies inside every box up its tree, so the ray would have reached it.
+    btVector3 bounds[2];
+    for (const btDbvtNode* leaf : leaves_) {
+        bounds[0] = leaf->volume.Mins() - aabbMax;
+        bounds[1] = leaf->volume.Maxs() - aabbMin;
+        btScalar tmin = 1, lambdaMin = 0;
+        if (btRayAabb2(rayFrom, rayCallback.m_rayDirectionInverse, rayCallback.m_signs, bounds, tmin, lambdaMin,
+                       rayCallback.m_lambda_max))
+            rayCallback.process(static_cast<const btBroadphaseProxy*>(leaf->data));
+    }
+}
+
 bool PhysicsWorld::Impl::Cast(const Vec3& origin, const Vec3& dir, float maxDistance, int layerMask, bool hitTriggers,
           const Rigidbody* ignore, RaycastHit& out, ColliderRec** rec) {
     float len = glm::length(dir);

@@ -6,6 +6,25 @@
 
 namespace engine {
 
+namespace {
+// Where a wheel's ray starts (the suspension top) and which way is up for it.
+struct WheelMount {
+    Quat rot;
+    Vec3 up, top;
+    float radius, travel;  // the ray reaches travel + radius below the top
+};
+WheelMount MountOf(const WheelCollider& w) {
+    const Transform& t = w.transform();
+    WheelMount m;
+    m.rot = t.rotation();
+    m.up = m.rot * Vec3(0, 1, 0);
+    m.top = t.position() + m.rot * w.center;
+    m.radius = std::max(0.01f, w.radius);
+    m.travel = std::max(0.0f, w.suspensionDistance);
+    return m;
+}
+}  // namespace
+
 Vec3 PhysicsWorld::Impl::PointVelocity(const BodyRec* b, const Vec3& p) const {
     if (!b || b->kind != BodyRec::Body) return Vec3(0);
     const btRigidBody* body = b->body();
@@ -15,13 +34,13 @@ Vec3 PhysicsWorld::Impl::PointVelocity(const BodyRec* b, const Vec3& p) const {
 void PhysicsWorld::Impl::SimulateWheel(WheelCollider& w, float dt) {
     Rigidbody* rb = w.body_.p;
     BodyRec* b = rb ? rb->rec_.p : nullptr;
-    const float r = std::max(0.01f, w.radius);
-    const float D = std::max(0.0f, w.suspensionDistance);
+    const WheelMount mount = MountOf(w);
+    const float r = mount.radius;
+    const float D = mount.travel;
     const float inertia = 0.5f * std::max(0.01f, w.mass) * r * r;
-    const Transform& t = w.transform();
-    Quat rot = t.rotation();
-    Vec3 up = rot * Vec3(0, 1, 0);
-    Vec3 top = t.position() + rot * w.center;
+    const Quat rot = mount.rot;
+    const Vec3 up = mount.up;
+    const Vec3 top = mount.top;
 
     auto freeSpin = [&] {
         w.omega_ += dt * (w.motorTorque - w.wheelDampingRate * w.omega_) / inertia;
@@ -116,6 +135,29 @@ void PhysicsWorld::Impl::SimulateWheel(WheelCollider& w, float dt) {
         btRigidBody* gb = ground->body();
         gb->applyForce(BT(-force), BT(hit.point) - gb->getCenterOfMassPosition());
     }
+}
+
+void PhysicsWorld::Impl::SimulateWheels(float dt) {
+    const Rigidbody* batched = nullptr;
+    for (WheelCollider* w : wheels) {
+        Rigidbody* rb = w->body_.p;
+        if (rb && rb != batched) {
+            btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+            for (const WheelCollider* o : wheels) {
+                if (o->body_.p != rb) continue;
+                const WheelMount m = MountOf(*o);
+                for (const Vec3& p : {m.top, m.top - m.up * (m.travel + m.radius)}) {
+                    lo.setMin(BT(p));
+                    hi.setMax(BT(p));
+                }
+            }
+            const btVector3 rounding(0.001f, 0.001f, 0.001f);  // the casts' own arithmetic
+            broadphase.Batch(lo - rounding, hi + rounding);
+            batched = rb;
+        }
+        SimulateWheel(*w, dt);
+    }
+    broadphase.Unbatch();
 }
 
 }  // namespace engine

@@ -547,7 +547,7 @@ void PhysicsWorld::Step(float dt) {
     if (!(dt > 0)) return;
     Impl& m = *impl_;
     m.SyncIn(dt);
-    for (size_t i = 0; i < m.wheels.size(); ++i) m.SimulateWheel(*m.wheels[i], dt);
+    m.SimulateWheels(dt);
     m.world.stepSimulation(dt, 0, dt);
     m.SyncOut();
     m.world.updateAabbs();  // so queries between steps see where bodies are now

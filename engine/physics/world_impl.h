@@ -142,6 +142,24 @@ struct Filter : btOverlapFilterCallback {
     }
 };
 
+// The broadphase, able to answer rays from a list of leaves gathered once for a box that holds
+// them all (a car's wheel rays). The list keeps the order of the tree walk (the dynamic set, then
+// the fixed one) and each ray still gets the tree's own leaf test, so a ray meets the same
+// objects in the same order as when it walks the trees itself.
+struct Broadphase : btDbvtBroadphase {
+    // Gathers the leaves whose boxes reach within a centimetre of [lo, hi]; rays inside it use them
+    // until Unbatch().
+    void Batch(const btVector3& lo, const btVector3& hi);
+    void Unbatch() { batched_ = false; }
+    void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+                 const btVector3& aabbMin, const btVector3& aabbMax) override;
+
+private:
+    bool batched_ = false;
+    btVector3 lo_, hi_;
+    std::vector<const btDbvtNode*> leaves_, stack_;
+};
+
 // Lone boxes of which one at least is a trigger: whether they overlap is all that is read of such a
 // pair, so the step asks that of the two boxes instead of having Bullet keep contact points (mostly
 // traffic cars' stop zones lying on the ground and the road slabs for a whole mission).
@@ -167,7 +185,7 @@ inline btDefaultCollisionConstructionInfo YardPools() {
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config{YardPools()};
     Dispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    Broadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     Filter filter;
@@ -229,6 +247,8 @@ struct PhysicsWorld::Impl {
     // ---- wheels (physics_wheels.cpp) ----
     Vec3 PointVelocity(const BodyRec* b, const Vec3& p) const;
     void SimulateWheel(WheelCollider& w, float dt);
+    // Every wheel in registration order, each body's wheel rays answered from one gathering.
+    void SimulateWheels(float dt);
 
     // ---- contacts: trigger and collision callbacks (physics_contacts.cpp) ----
     void Gather(std::vector<Event>& events);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
@@ -276,6 +277,54 @@ TEST(PhysicsWorld, ABodysTriggerBoxEntersAnotherBoxExactlyWhenTheyOverlap) {
     }
     EXPECT_GE(overlapping, 12);
     EXPECT_GE(apartByEdges, 3);  // the edge crossings tell these apart, no face does
+}
+
+TEST(PhysicsWorld, WheelRaysFindWhatASingleRayFindsEvenWhereGroundsTie) {
+    Engine e;
+    e.SetFrameTime(0.02);
+    e.AddService(std::make_unique<PhysicsWorld>());
+    // Overlapping slabs turned about the vertical, all with their tops at exactly y = 0: a ray
+    // down meets several at the same distance, and which one it names depends on the order the
+    // candidates are visited.
+    for (int i = 0; i < 9; ++i) {
+        GameObject* slab = Box("Slab" + std::to_string(i), {float(i) * 0.6f - 2.4f, -0.05f, float(i % 3) * 0.3f},
+                               {2.0f, 0.1f, 4.0f});
+        slab->transform.SetRotation(AngleAxis(float(i) * 20.0f, {0, 1, 0}));
+    }
+    GameObject* car = CreateObject("Car");
+    car->AddComponent<Rigidbody>()->isKinematic = true;
+    std::vector<WheelCollider*> wheels;
+    for (Vec3 at : {Vec3(0.8f, 0.5f, 1.3f), Vec3(-0.8f, 0.5f, 1.3f), Vec3(0.8f, 0.5f, -1.3f), Vec3(-0.8f, 0.5f, -1.3f)}) {
+        GameObject* o = CreateObject("Wheel", car);
+        o->transform.SetLocalPosition(at);
+        wheels.push_back(o->AddComponent<WheelCollider>());
+    }
+    for (int step = 0; step < 160; ++step) {
+        if (step == 40) {  // a body's box (in the other tree) joins later, level with the slabs
+            GameObject* lift = Crate("Lift", {0.3f, -0.5f, 1.5f}, true);
+            lift->transform.SetLocalScale({1.5f, 1, 1.5f});
+        }
+        car->transform.SetPosition({-2.0f + 0.025f * float(step), 0, 0.3f});
+        car->transform.SetRotation(AngleAxis(10.0f * std::sin(0.1f * float(step)), {0, 1, 0}));
+        // Asked before the step: the step itself reorders the trees after the wheels have cast.
+        std::vector<std::optional<RaycastHit>> singles;
+        for (WheelCollider* w : wheels) {
+            const Transform& t = w->transform();
+            RaycastHit single;
+            const bool found = Physics::Raycast(t.position() + t.rotation() * w->center, -(t.rotation() * Vec3(0, 1, 0)),
+                                                w->suspensionDistance + w->radius, single);
+            singles.push_back(found ? std::optional(single) : std::nullopt);
+        }
+        e.Frame();
+        for (size_t i = 0; i < wheels.size(); ++i) {
+            WheelHit hit;
+            ASSERT_EQ(wheels[i]->GetGroundHit(hit), singles[i].has_value()) << "step " << step;
+            if (!singles[i]) continue;
+            EXPECT_EQ(hit.collider, singles[i]->collider) << "step " << step << ": " << hit.collider->gameObject().name
+                                                          << " vs " << singles[i]->collider->gameObject().name;
+            EXPECT_NEAR(glm::distance(hit.point, singles[i]->point), 0.0f, 1e-5f);
+        }
+    }
 }
 
 TEST(PhysicsWorld, CollisionEnterThenStayWithContactsAndRelativeVelocity) {
