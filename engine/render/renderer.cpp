@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/render/renderer_impl.h"
 #include "engine/render/shaders.h"
+#include "engine/render/text_picture.h"
 
 namespace engine {
 
@@ -102,6 +103,7 @@ double ThreadCpuSeconds() {
 // ---- Impl ----
 
 Renderer::Impl::~Impl() {
+    UnshareFontWithPictures(&font);
     for (auto& [id, m] : meshes) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
@@ -150,6 +152,7 @@ bool Renderer::Impl::Init(std::string& error, const RendererOptions& options) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     font.Load("DejaVu Sans");
+    ShareFontWithPictures(&font);
 
     // Particles: position, uv, colour.
     glGenVertexArrays(1, &particleVao);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/render/font.h"
@@ -10,7 +12,23 @@ namespace engine {
 
 namespace {
 
+struct Shared {
+    std::mutex mutex;
+    FontAtlas* atlas = nullptr;
+    std::thread::id thread;
+};
+Shared& SharedFont() {
+    static Shared shared;
+    return shared;
+}
+
 FontAtlas* SignFont() {
+    {
+        Shared& shared = SharedFont();
+        std::lock_guard lock(shared.mutex);
+        // Another thread would race the owner's own layouts.
+        if (shared.atlas && shared.thread == std::this_thread::get_id()) return shared.atlas->loaded() ? shared.atlas : nullptr;
+    }
     static FontAtlas atlas;
     static const bool ok = [] {
         if (atlas.Load()) return true;
@@ -69,6 +87,19 @@ void Fill(Texture& tex, const std::string& text, Color ink, Color paper, FontSty
 }
 
 }  // namespace
+
+void ShareFontWithPictures(FontAtlas* atlas) {
+    Shared& shared = SharedFont();
+    std::lock_guard lock(shared.mutex);
+    shared.atlas = atlas;
+    shared.thread = std::this_thread::get_id();
+}
+
+void UnshareFontWithPictures(FontAtlas* atlas) {
+    Shared& shared = SharedFont();
+    std::lock_guard lock(shared.mutex);
+    if (shared.atlas == atlas) shared.atlas = nullptr;
+}
 
 std::shared_ptr<Texture> PaintText(const std::string& text, int width, int height, Color ink, Color paper,
                                    FontStyle style) {

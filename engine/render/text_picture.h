@@ -14,4 +14,11 @@ namespace engine {
 std::shared_ptr<Texture> PaintText(const std::string& text, int width, int height, Color ink, Color paper,
                                    FontStyle style = FontStyle::Bold);
 
+class FontAtlas;
+// While shared, pictures painted on the calling thread take their glyphs from `atlas` (the
+// interface's: one atlas and one set of glyphs instead of two); otherwise from one of their own,
+// loaded when first needed. Unsharing an atlas that is not the shared one does nothing.
+void ShareFontWithPictures(FontAtlas* atlas);
+void UnshareFontWithPictures(FontAtlas* atlas);
+
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include "engine/render/font.h"
 #include "engine/render/sprite_atlas.h"
+#include "engine/render/text_picture.h"
 
 using namespace engine;
 
@@ -171,6 +172,31 @@ TEST(Text, StyledFacesLoadOnFirstUseInEveryAtlas) {
         EXPECT_EQ(atlas->Layout("Wrenchway", bold, Vec2(1000, 100)).quads.size(), 9u);
         bold.fontStyle = FontStyle::Bold;
     }
+}
+
+TEST(Text, SignsPaintedFromTheInterfaceAtlasMatchTheirOwn) {
+    FontAtlas shared;
+    if (!shared.Load("DejaVu Sans")) GTEST_SKIP() << "no DejaVu Sans on this machine";
+    auto paint = [] {
+        auto tex = PaintText("BAY 3 Tyres", 512, 88, {0.08f, 0.08f, 0.1f, 1}, {1, 0.8f, 0.1f, 1});
+        tex->Paint();
+        return tex->pixels;
+    };
+    const std::vector<uint8_t> own = paint();
+    // Glyphs laid out first put the sign's at other places in the shared atlas.
+    TextStyle bold;
+    bold.fontStyle = FontStyle::Bold;
+    shared.Layout("Wrenchway qzx 0123456789", bold, Vec2(2000, 100));
+    const int before = shared.glyphCount();
+    ShareFontWithPictures(&shared);
+    const std::vector<uint8_t> fromShared = paint();
+    UnshareFontWithPictures(&shared);
+    EXPECT_GT(shared.glyphCount(), before) << "the sign's glyphs went into the shared atlas";
+    ASSERT_EQ(fromShared.size(), own.size());
+    EXPECT_TRUE(fromShared == own);
+    int inked = 0;
+    for (size_t i = 0; i < own.size(); i += 4) inked += own[i] < 128;
+    EXPECT_GT(inked, 500) << "the letters were painted";
 }
 
 TEST(SpriteAtlas, EveryBuiltInPictureIsNamedSizedAndPainted) {
