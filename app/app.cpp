@@ -281,11 +281,12 @@ int RunApp(int argc, char** argv) {
         result.extra["frame_ms"] = summary(times.FrameSummary());
         result.extra["frame_ms_cpu_main"] = summary(times.CpuSummary());
         result.extra["fps"] = times.FrameSummary().fps;
-        // The same for each scene's own frames, with each of its loads apart (ms on screen).
+        // The same for each scene's own frames, with the processor time of all threads per frame,
+        // and each of its loads apart (ms on screen).
         nlohmann::json byScene = nlohmann::json::object();
         for (const engine::FrameTimes::Scene& s : times.scenes())
             byScene[s.name] = {{"frame_ms", summary(s.FrameSummary())}, {"frame_ms_cpu_main", summary(s.CpuSummary())},
-                               {"load_ms", s.loadMs}};
+                               {"frame_ms_cpu_process", summary(s.ProcessSummary())}, {"load_ms", s.loadMs}};
         result.extra["frame_ms_by_scene"] = std::move(byScene);
         // What a player could press on the last frame, for testers: covered or cut-off controls show.
         nlohmann::json controls = nlohmann::json::array();

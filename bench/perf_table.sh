@@ -47,8 +47,8 @@ if scene:
     if not s or not s["frame_ms"]["count"]:
         print(f"{name}: the run never reached {scene}"); sys.exit()
     f, c = s["frame_ms"], s["frame_ms_cpu_main"]
-    extra = "  (%s only: %.1f s of frames, load %s ms)" % (scene, f["count"] * f["mean"] / 1000,
-                                                          "/".join("%.0f" % x for x in s["load_ms"]))
+    extra = "  all threads %5.1f ms/frame  (%s only: %.1f s of frames, load %s ms)" % (
+        s["frame_ms_cpu_process"]["mean"], scene, f["count"] * f["mean"] / 1000, "/".join("%.0f" % x for x in s["load_ms"]))
 else:
     f, c, extra = j["frame_ms"], j["frame_ms_cpu_main"], ""
 print("%-22s fps %6.1f  frame p50 %5.1f ms  p99 %5.1f ms  cpu p50 %5.1f ms  peak %6.1f MB%s" %

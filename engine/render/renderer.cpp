@@ -29,18 +29,20 @@ void FrameTimes::Add(float cpuMs, float submitMs, float frameMs) {
     next_ = (next_ + 1) % kCap;
 }
 
-void FrameTimes::Add(float cpuMs, float submitMs, float frameMs, std::string_view scene) {
+void FrameTimes::Add(float cpuMs, float submitMs, float frameMs, std::string_view scene, float processMs) {
     Add(cpuMs, submitMs, frameMs);
     if (scene.empty()) return;
     Scene& s = SceneNamed(scene);
     if (s.frame.size() < kCap) {
         s.cpu.push_back(cpuMs);
         s.frame.push_back(frameMs);
+        s.process.push_back(processMs);
         return;
     }
     size_t& next = sceneNext_[size_t(&s - scenes_.data())];
     s.cpu[next] = cpuMs;
     s.frame[next] = frameMs;
+    s.process[next] = processMs;
     next = (next + 1) % kCap;
 }
 
@@ -52,7 +54,7 @@ FrameTimes::Scene& FrameTimes::SceneNamed(std::string_view name) {
     for (Scene& s : scenes_)
         if (s.name == name) return s;
     sceneNext_.push_back(0);
-    return scenes_.emplace_back(Scene{std::string(name), {}, {}, {}});
+    return scenes_.emplace_back(Scene{std::string(name), {}, {}, {}, {}});
 }
 
 void FrameTimes::Clear() {
@@ -92,11 +94,13 @@ FrameTimes::Summary FrameTimes::Summarize(const std::vector<float>& v) {
 
 namespace {
 
-double ThreadCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
+double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+double ProcessCpuSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 }  // namespace
 
@@ -257,6 +261,7 @@ void Renderer::OnInput() {
     frameStartCpu_ = ThreadCpuSeconds();
     if (!started_) {
         lastPresent_ = loadFrom_ = frameStart_;
+        lastPresentProcessCpu_ = ProcessCpuSeconds();
         started_ = true;
     }
     if (options_.pumpEvents) window_->PumpEvents();
@@ -266,6 +271,7 @@ void Renderer::OnRender() {
     if (!started_) {
         frameStart_ = lastPresent_ = loadFrom_ = Clock::now();
         frameStartCpu_ = ThreadCpuSeconds();
+        lastPresentProcessCpu_ = ProcessCpuSeconds();
         started_ = true;
     }
     // The frame drawn last time goes to the screen now: its pixels were rasterized by the driver's
@@ -356,7 +362,10 @@ void Renderer::ShowPendingFrame() {
     const float frameMs = std::chrono::duration<float, std::milli>(end - lastPresent_).count();
     // While a scene loads, the frames shown (the last one drawn before the load, shown after the
     // build, and the scene's first) count as the load, not as either scene's frames.
-    times_.Add(pendingCpuMs_, pendingSubmitMs_, frameMs, loading_ ? std::string_view{} : std::string_view(pendingScene_));
+    const double processCpu = ProcessCpuSeconds();
+    times_.Add(pendingCpuMs_, pendingSubmitMs_, frameMs, loading_ ? std::string_view{} : std::string_view(pendingScene_),
+               float((processCpu - lastPresentProcessCpu_) * 1000.0));
+    lastPresentProcessCpu_ = processCpu;
     if (loading_ && pendingFirst_) {
         times_.AddLoad(pendingScene_, std::chrono::duration<float, std::milli>(end - loadFrom_).count());
         loading_ = false;

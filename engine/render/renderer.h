@@ -52,13 +52,17 @@ public:
     struct Scene {
         std::string name;
         std::vector<float> cpu, frame;  // as the whole run's, without the load's frames
-        std::vector<float> loadMs;      // each load: from the last picture before it to the scene's first
+        // Processor time of all the process's threads from one shown frame to the next (a software
+        // rasterizer's threads included): the frame's whole cost, which a busy machine does not inflate.
+        std::vector<float> process;
+        std::vector<float> loadMs;  // each load: from the last picture before it to the scene's first
         Summary CpuSummary() const { return Summarize(cpu); }
         Summary FrameSummary() const { return Summarize(frame); }
+        Summary ProcessSummary() const { return Summarize(process); }
     };
     void Add(float cpuMs, float submitMs, float frameMs);
     // The same, and the frame counted as `scene`'s own unless `scene` is empty.
-    void Add(float cpuMs, float submitMs, float frameMs, std::string_view scene);
+    void Add(float cpuMs, float submitMs, float frameMs, std::string_view scene, float processMs);
     void AddLoad(std::string_view scene, float ms);
     void Clear();
     const std::vector<float>& cpu() const { return cpu_; }
@@ -135,6 +139,7 @@ private:
     RenderCounters counters_;
     std::chrono::steady_clock::time_point frameStart_{}, lastPresent_{};
     double frameStartCpu_ = 0;  // thread processor time, seconds
+    double lastPresentProcessCpu_ = 0;  // the process's processor time, seconds
     bool started_ = false;
     bool showAtOnce_ = true;    // the next frame is a scene's first
     bool showPending_ = false;  // a drawn frame waits to be shown (or counted)

@@ -138,12 +138,12 @@ TEST(FrameTimes, EachSceneKeepsItsOwnFramesAndItsLoadsApart) {
     FrameTimes t;
     t.Add(1, 1, 300);  // a load's frame: whole run only
     t.AddLoad("Menu", 320);
-    for (int i = 0; i < 10; ++i) t.Add(2, 2, 4, "Menu");
+    for (int i = 0; i < 10; ++i) t.Add(2, 2, 4, "Menu", 3);
     t.Add(9, 9, 900);
     t.AddLoad("Drive", 950);
-    for (int i = 1; i <= 100; ++i) t.Add(5, 6, float(i), "Drive");
+    for (int i = 1; i <= 100; ++i) t.Add(5, 6, float(i), "Drive", 20);
     t.AddLoad("Menu", 200);
-    t.Add(2, 2, 6, "Menu");
+    t.Add(2, 2, 6, "Menu", 3);
 
     EXPECT_EQ(t.FrameSummary().count, 113u);
     EXPECT_EQ(t.FrameSummary().max, 900.0f) << "the whole run keeps the loads";
@@ -157,6 +157,7 @@ TEST(FrameTimes, EachSceneKeepsItsOwnFramesAndItsLoadsApart) {
     EXPECT_EQ(drive.FrameSummary().p99, 99.0f);
     EXPECT_EQ(drive.FrameSummary().max, 100.0f);
     EXPECT_EQ(drive.CpuSummary().p50, 5.0f);
+    EXPECT_EQ(drive.ProcessSummary().mean, 20.0f);
     EXPECT_EQ(drive.loadMs, std::vector<float>{950});
     t.Clear();
     EXPECT_TRUE(t.scenes().empty());

@@ -400,6 +400,8 @@ TEST(RenderWindow, AScenesLoadIsCountedApartFromTheFramesOfEitherScene) {
         for (const FrameTimes::Scene& s : t.scenes()) {
             EXPECT_EQ(s.frame.size(), s.name == "Yard" ? c.ownFrames + 1 : c.ownFrames) << s.name << " overlap " << c.overlap;
             EXPECT_LT(s.FrameSummary().max, 150.0f) << s.name << " overlap " << c.overlap << ": a load's wait among its frames";
+            EXPECT_EQ(s.process.size(), s.frame.size()) << s.name;
+            EXPECT_GT(s.ProcessSummary().mean, 0.0f) << s.name;
             ASSERT_EQ(s.loadMs.size(), 1u) << s.name;
         }
         EXPECT_GE(t.scenes()[1].loadMs[0], 150.0f) << "overlap " << c.overlap;
