@@ -6,14 +6,7 @@
 
 namespace engine {
 
-namespace {
-// Where a wheel's ray starts (the suspension top) and which way is up for it.
-struct WheelMount {
-    Quat rot;
-    Vec3 up, top;
-    float radius, travel;  // the ray reaches travel + radius below the top
-};
-WheelMount MountOf(const WheelCollider& w) {
+WheelMount physics_detail::MountOf(const WheelCollider& w) {
     const Transform& t = w.transform();
     WheelMount m;
     m.rot = t.rotation();
@@ -23,7 +16,6 @@ WheelMount MountOf(const WheelCollider& w) {
     m.travel = std::max(0.0f, w.suspensionDistance);
     return m;
 }
-}  // namespace
 
 Vec3 PhysicsWorld::Impl::PointVelocity(const BodyRec* b, const Vec3& p) const {
     if (!b || b->kind != BodyRec::Body) return Vec3(0);
@@ -31,10 +23,9 @@ Vec3 PhysicsWorld::Impl::PointVelocity(const BodyRec* b, const Vec3& p) const {
     return GV(body->getVelocityInLocalPoint(BT(p) - body->getCenterOfMassPosition()));
 }
 
-void PhysicsWorld::Impl::SimulateWheel(WheelCollider& w, float dt) {
+void PhysicsWorld::Impl::SimulateWheel(WheelCollider& w, const WheelMount& mount, float dt) {
     Rigidbody* rb = w.body_.p;
     BodyRec* b = rb ? rb->rec_.p : nullptr;
-    const WheelMount mount = MountOf(w);
     const float r = mount.radius;
     const float D = mount.travel;
     const float inertia = 0.5f * std::max(0.01f, w.mass) * r * r;
@@ -138,14 +129,16 @@ void PhysicsWorld::Impl::SimulateWheel(WheelCollider& w, float dt) {
 }
 
 void PhysicsWorld::Impl::SimulateWheels(float dt) {
+    mounts.clear();
+    for (const WheelCollider* w : wheels) mounts.push_back(MountOf(*w));
     const Rigidbody* batched = nullptr;
-    for (WheelCollider* w : wheels) {
-        Rigidbody* rb = w->body_.p;
+    for (size_t i = 0; i < wheels.size(); ++i) {
+        Rigidbody* rb = wheels[i]->body_.p;
         if (rb && rb != batched) {
             btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
-            for (const WheelCollider* o : wheels) {
-                if (o->body_.p != rb) continue;
-                const WheelMount m = MountOf(*o);
+            for (size_t j = 0; j < wheels.size(); ++j) {
+                if (wheels[j]->body_.p != rb) continue;
+                const WheelMount& m = mounts[j];
                 for (const Vec3& p : {m.top, m.top - m.up * (m.travel + m.radius)}) {
                     lo.setMin(BT(p));
                     hi.setMax(BT(p));
@@ -155,7 +148,7 @@ void PhysicsWorld::Impl::SimulateWheels(float dt) {
             broadphase.Batch(lo - rounding, hi + rounding);
             batched = rb;
         }
-        SimulateWheel(*w, dt);
+        SimulateWheel(*wheels[i], mounts[i], dt);
     }
     broadphase.Unbatch();
 }

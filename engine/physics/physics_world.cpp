@@ -419,6 +419,16 @@ void PhysicsWorld::Impl::SyncOut() {
     }
 }
 
+void PhysicsWorld::Impl::UpdateMovedAabbs() {
+    moved.clear();
+    for (BodyRec* o : movers)
+        if (o->kind == BodyRec::Body && o->inWorld && !o->kinematic) moved.push_back(o->obj.get());
+    // In the world's own order, as its pass over every object would.
+    std::sort(moved.begin(), moved.end(),
+              [](auto* x, auto* y) { return x->getWorldArrayIndex() < y->getWorldArrayIndex(); });
+    for (btCollisionObject* o : moved)
+        if (o->isActive()) world.updateSingleAabb(o);
+}
 
 // ---- PhysicsWorld ----
 
@@ -550,7 +560,7 @@ void PhysicsWorld::Step(float dt) {
     m.SimulateWheels(dt);
     m.world.stepSimulation(dt, 0, dt);
     m.SyncOut();
-    m.world.updateAabbs();  // so queries between steps see where bodies are now
+    m.UpdateMovedAabbs();  // so queries between steps see where bodies are now
     std::vector<Impl::Event> events;
     m.Gather(events);
     for (auto& e : events) Impl::Deliver(e);

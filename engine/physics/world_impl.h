@@ -160,6 +160,14 @@ private:
     std::vector<const btDbvtNode*> leaves_, stack_;
 };
 
+// Where a wheel's ray starts (the suspension top) and which way is up for it.
+struct WheelMount {
+    Quat rot;
+    Vec3 up, top;
+    float radius, travel;  // the ray reaches travel + radius below the top
+};
+WheelMount MountOf(const WheelCollider& w);
+
 // Lone boxes of which one at least is a trigger: whether they overlap is all that is read of such a
 // pair, so the step asks that of the two boxes instead of having Bullet keep contact points (mostly
 // traffic cars' stop zones lying on the ground and the road slabs for a whole mission).
@@ -237,6 +245,10 @@ struct PhysicsWorld::Impl {
     // ---- one step ----
     void SyncIn(float dt);
     void SyncOut();
+    // The boxes of what the step moved, for queries before the next step: only dynamic bodies
+    // move in a step, so every other object's box is still where the step's own pass put it.
+    void UpdateMovedAabbs();
+    std::vector<btCollisionObject*> moved;
 
     // ---- queries (physics_queries.cpp) ----
     bool Cast(const Vec3& origin, const Vec3& dir, float maxDistance, int layerMask, bool hitTriggers,
@@ -246,9 +258,10 @@ struct PhysicsWorld::Impl {
 
     // ---- wheels (physics_wheels.cpp) ----
     Vec3 PointVelocity(const BodyRec* b, const Vec3& p) const;
-    void SimulateWheel(WheelCollider& w, float dt);
+    void SimulateWheel(WheelCollider& w, const WheelMount& mount, float dt);
     // Every wheel in registration order, each body's wheel rays answered from one gathering.
     void SimulateWheels(float dt);
+    std::vector<WheelMount> mounts;  // the wheels' this step
 
     // ---- contacts: trigger and collision callbacks (physics_contacts.cpp) ----
     void Gather(std::vector<Event>& events);

@@ -350,6 +350,32 @@ TEST(PhysicsWorld, CollisionEnterThenStayWithContactsAndRelativeVelocity) {
     EXPECT_NEAR(groundProbe->hits.front().contacts[0].normal.y, -1.0f, 1e-3f);
 }
 
+TEST(PhysicsWorld, QueriesBetweenStepsFindEachBodyWhereTheStepLeftIt) {
+    Engine e;
+    e.SetFrameTime(0.02);
+    e.AddService(std::make_unique<PhysicsWorld>());
+    GameObject* thrown = Crate("Thrown", {0, 0, 0});
+    auto* rb = thrown->GetComponent<Rigidbody>();
+    rb->useGravity = false;
+    GameObject* pushed = Crate("Pushed", {0, 0, 20}, true);
+    GameObject* carried = Crate("Carried", {0, 0, 40}, true);
+    e.Frame();
+    rb->SetVelocity({15, 0, 0});  // 0.3 m a step, well past the broadphase's slack
+    for (int i = 0; i < 20; ++i) {
+        pushed->GetComponent<Rigidbody>()->MovePosition({0.3f * float(i + 1), 0, 20});
+        carried->transform.SetPosition({0.3f * float(i + 1), 0, 40});
+        e.Frame();
+        for (GameObject* o : {thrown, pushed, carried}) {
+            const Vec3 at = o->transform.position();
+            RaycastHit hit;
+            ASSERT_TRUE(Physics::Raycast(at + Vec3(0, 5, 0), {0, -1, 0}, 10, hit)) << o->name << " step " << i;
+            EXPECT_EQ(hit.collider->gameObject().name, o->name + "Shell");
+            EXPECT_NEAR(hit.point.y, at.y + 0.5f, 1e-3f);
+        }
+    }
+    EXPECT_GT(thrown->transform.position().x, 5.0f);
+}
+
 TEST(PhysicsWorld, RaysAndSweepsHonourLayerMaskAndNameTheChildCollider) {
     Engine e;
     e.AddService(std::make_unique<PhysicsWorld>());
