@@ -70,17 +70,18 @@ public:
     void Destroy(Component* c);
     void MarkPersistent(GameObject* obj);
 
+    // The type lists hold only components that are a T, so their entries are cast without asking again.
     template <class T>
     T* FindObjectOfType() const {
         for (Component* c : OfType<T>())
-            if (Findable(*c)) return As<T>(c);
+            if (Findable(*c)) return static_cast<T*>(c);
         return nullptr;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
         for (Component* c : OfType<T>())
-            if (Findable(*c)) out.push_back(As<T>(c));
+            if (Findable(*c)) out.push_back(static_cast<T*>(c));
         return out;
     }
     // Calls `f` on every findable T straight from the engine's list, with no copy of it; `f` must
@@ -90,10 +91,11 @@ public:
     bool ForEachObjectOfType(F&& f) const {
         for (Component* c : OfType<T>()) {
             if (!Findable(*c)) continue;
-            if constexpr (std::is_same_v<decltype(f(As<T>(c))), bool>) {
-                if (f(As<T>(c))) return true;
+            T* t = static_cast<T*>(c);
+            if constexpr (std::is_same_v<decltype(f(t)), bool>) {
+                if (f(t)) return true;
             } else {
-                f(As<T>(c));
+                f(t);
             }
         }
         return false;

@@ -119,14 +119,14 @@ void MenuNavigation::Refresh(const std::vector<Button*>& focusable) {
     // starts on its main button.
     std::vector<Ref<Button>> seen;
     Button* fresh = nullptr;
-    for (NavigationDefault* d : engine_.FindObjectsOfType<NavigationDefault>()) {
+    engine_.ForEachObjectOfType<NavigationDefault>([&](NavigationDefault* d) {
         Button* b = d->isActiveAndEnabled() ? d->GetComponent<Button>() : nullptr;
-        if (!b || Skipped(b->gameObject()) || !Reachable(*b)) continue;
+        if (!b || Skipped(b->gameObject()) || !Reachable(*b)) return;
         seen.emplace_back(b);
         const bool before = std::any_of(defaultsSeen_.begin(), defaultsSeen_.end(),
                                         [b](const Ref<Button>& r) { return r.get() == b; });
         if (!before) fresh = b;
-    }
+    });
     defaultsSeen_ = std::move(seen);
     if (fresh) {
         focus_.Reset(fresh);

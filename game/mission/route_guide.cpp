@@ -33,7 +33,11 @@ void RouteGuide::Hide() {
 
 float RouteGuide::Nearest(const Vec3& p, float from) const {
     float best = 1e30f, bestS = 0;
-    for (size_t i = 0; i + 1 < way_.size(); ++i) {
+    if (way_.size() < 2) return bestS;
+    // Arc lengths only grow: the stretches that end before `from` are a leading run, passed over at once.
+    const size_t first = size_t(std::partition_point(cum_.begin() + 1, cum_.end(), [from](float c) { return c < from; }) -
+                                cum_.begin()) - 1;
+    for (size_t i = first; i + 1 < way_.size(); ++i) {
         if (cum_[i + 1] < from) continue;
         const Vec3 a = way_[i], ab = way_[i + 1] - a;
         const float len2 = glm::dot(ab, ab);
