@@ -193,16 +193,19 @@ bool MenuNavigation::SpaceTaken() const {
 }
 
 void MenuNavigation::OnInput() {
-    if (Input::GetKeyDown(Key::Escape)) {
+    // Seven keys every frame: the input service is looked up once for all of them.
+    const InputService* keys = FindService<InputService>();
+    auto down = [keys](Key k) { return keys && keys->KeyDown(k); };
+    if (down(Key::Escape)) {
         PressBack();
         return;  // the screen changes; the focus follows next frame
     }
     const std::pair<Key, Vec2> moves[] = {
         {Key::UpArrow, {0, -1}}, {Key::DownArrow, {0, 1}}, {Key::LeftArrow, {-1, 0}}, {Key::RightArrow, {1, 0}}};
-    const bool press = Input::GetKeyDown(Key::Return) || (Input::GetKeyDown(Key::Space) && !SpaceTaken());
+    const bool press = down(Key::Return) || (down(Key::Space) && !SpaceTaken());
     Vec2 move{0, 0};
     for (auto& [key, dir] : moves)
-        if (Input::GetKeyDown(key)) move = dir;
+        if (down(key)) move = dir;
     // Walking every button is only needed when a key asks for it or the focus has to find a new home.
     Button* f = focus_.get();
     const bool lost = !f || Skipped(f->gameObject()) || !Reachable(*f);
