@@ -45,8 +45,32 @@ bool BoxesOverlap(const btTransform& ta, const btVector3& ha, const btTransform&
     return true;
 }
 
-btVector3 HalfExtents(const btCollisionObject* o) {
-    return static_cast<const btBoxShape*>(o->getCollisionShape())->getHalfExtentsWithMargin();
+// The boxes an object is made of: a lone box, or a body whose every collider is a box.
+struct BoxSet {
+    static constexpr int kMax = 8;
+    int n = 0;
+    btTransform pose[kMax];
+    btVector3 half[kMax];
+};
+bool BoxesOf(const btCollisionObject* o, const BodyRec* r, BoxSet& set) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        set.n = 1;
+        set.pose[0] = o->getWorldTransform();
+        set.half[0] = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        return true;
+    }
+    if (r->kind != BodyRec::Body || shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return false;
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    set.n = compound->getNumChildShapes();
+    if (set.n < 1 || set.n > BoxSet::kMax) return false;
+    for (int i = 0; i < set.n; ++i) {
+        const btCollisionShape* child = compound->getChildShape(i);
+        if (child->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+        set.pose[i] = o->getWorldTransform() * compound->getChildTransform(i);
+        set.half[i] = static_cast<const btBoxShape*>(child)->getHalfExtentsWithMargin();
+    }
+    return true;
 }
 }  // namespace
 
@@ -55,17 +79,20 @@ void TriggerBoxesNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dis
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     BodyRec* a = RecOf(o0);
     BodyRec* b = RecOf(o1);
-    const bool boxes = a && b && a->kind != BodyRec::Body && b->kind != BodyRec::Body &&
-                       (a->kind == BodyRec::Trigger || b->kind == BodyRec::Trigger) &&
-                       o0->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
-                       o1->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
-    if (!boxes) {
+    BoxSet sa, sb;
+    if (!a || !b || (a->kind != BodyRec::Trigger && b->kind != BodyRec::Trigger) || !BoxesOf(o0, a, sa) ||
+        !BoxesOf(o1, b, sb)) {
         btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
         return;
     }
-    if (dispatcher.needsCollision(o0, o1) &&
-        BoxesOverlap(o0->getWorldTransform(), HalfExtents(o0), o1->getWorldTransform(), HalfExtents(o1)))
-        static_cast<Dispatcher&>(dispatcher).boxOverlaps.emplace_back(a, b);
+    if (!dispatcher.needsCollision(o0, o1)) return;
+    // The first overlapping pair of boxes names the colliders, as the first contact did.
+    for (int i = 0; i < sa.n; ++i)
+        for (int j = 0; j < sb.n; ++j)
+            if (BoxesOverlap(sa.pose[i], sa.half[i], sb.pose[j], sb.half[j])) {
+                static_cast<Dispatcher&>(dispatcher).boxOverlaps.push_back({ColliderAt(a, i), ColliderAt(b, j)});
+                return;
+            }
 }
 }  // namespace physics_detail
 
@@ -105,9 +132,8 @@ void PhysicsWorld::Impl::Gather(std::vector<Event>& events) {
             tc.impulseOnA += nrm * float(pt.getAppliedImpulse());
         }
     }
-    for (auto [b0, b1] : dispatcher.boxOverlaps) {
-        ColliderRec* c0 = b0->colliders[0];
-        ColliderRec* c1 = b1->colliders[0];
+    for (auto [c0, c1] : dispatcher.boxOverlaps) {
+        if (!c0 || !c1 || UnitId(c0) == UnitId(c1)) continue;
         PairKey key = KeyOf(c0, c1);
         if (nowTriggerSet.insert(key).second) nowTriggers.push_back({key, c0, c1});
     }

@@ -168,12 +168,13 @@ struct WheelMount {
 };
 WheelMount MountOf(const WheelCollider& w);
 
-// Lone boxes of which one at least is a trigger: whether they overlap is all that is read of such a
-// pair, so the step asks that of the two boxes instead of having Bullet keep contact points (mostly
-// traffic cars' stop zones lying on the ground and the road slabs for a whole mission).
+// A trigger box and a box, or a body made of boxes: whether they overlap is all that is read of
+// such a pair, so the step asks that of the boxes instead of having Bullet keep contact points
+// (mostly traffic cars' stop zones lying on the ground and the road slabs for a whole mission).
 struct Dispatcher : btCollisionDispatcher {
     using btCollisionDispatcher::btCollisionDispatcher;
-    std::vector<std::pair<BodyRec*, BodyRec*>> boxOverlaps;  // found by this step's pass over the pairs
+    // Found by this step's pass over the pairs: the colliders of the first overlapping boxes.
+    std::vector<std::pair<ColliderRec*, ColliderRec*>> boxOverlaps;
 };
 void TriggerBoxesNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 
