@@ -2,7 +2,6 @@
 #include "engine/physics/world_impl.h"
 
 #include <cmath>
-#include <unordered_map>
 
 #include "engine/core/engine.h"
 
@@ -97,10 +96,14 @@ void TriggerBoxesNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dis
 }  // namespace physics_detail
 
 void PhysicsWorld::Impl::Gather(std::vector<Event>& events) {
-    std::vector<Pair> nowTriggers;
-    std::unordered_set<PairKey, PairHash> nowTriggerSet;
-    std::vector<Touch> touches;
-    std::unordered_map<PairKey, size_t, PairHash> touchIndex;
+    // A handful of pairs a step: short lists searched in place, kept between steps.
+    std::vector<Pair>& nowTriggers = scratchTriggers;
+    std::vector<Touch>& touches = scratchTouches;
+    nowTriggers.clear();
+    touches.clear();
+    auto fresh = [&](const PairKey& key) {
+        return std::none_of(nowTriggers.begin(), nowTriggers.end(), [&](const Pair& p) { return p.key == key; });
+    };
     int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -117,13 +120,13 @@ void PhysicsWorld::Impl::Gather(std::vector<Event>& events) {
             PairKey key = KeyOf(c0, c1);
             if (trig) {
                 if (dist > 0) continue;
-                if (nowTriggerSet.insert(key).second) nowTriggers.push_back({key, c0, c1});
+                if (fresh(key)) nowTriggers.push_back({key, c0, c1});
                 continue;
             }
             if (dist > kTouchDistance) continue;
-            auto [it, fresh] = touchIndex.emplace(key, touches.size());
-            if (fresh) touches.push_back({key, c0, c1, {}, Vec3(0)});
-            Touch& tc = touches[it->second];
+            auto it = std::find_if(touches.begin(), touches.end(), [&](const Touch& t) { return t.key == key; });
+            if (it == touches.end()) it = touches.insert(it, {key, c0, c1, {}, Vec3(0)});
+            Touch& tc = *it;
             bool swapped = UnitId(tc.a) != UnitId(c0);
             Vec3 nrm = GV(pt.m_normalWorldOnB) * (swapped ? -1.0f : 1.0f);
             Vec3 at = GV((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
@@ -135,22 +138,25 @@ void PhysicsWorld::Impl::Gather(std::vector<Event>& events) {
     for (auto [c0, c1] : dispatcher.boxOverlaps) {
         if (!c0 || !c1 || UnitId(c0) == UnitId(c1)) continue;
         PairKey key = KeyOf(c0, c1);
-        if (nowTriggerSet.insert(key).second) nowTriggers.push_back({key, c0, c1});
+        if (fresh(key)) nowTriggers.push_back({key, c0, c1});
     }
     dispatcher.boxOverlaps.clear();
+    std::vector<PairKey> nowTriggerKeys = SortedKeys(nowTriggers);
     for (const Pair& p : triggers)
-        if (!nowTriggerSet.count(p.key)) AddPair(events, Event::TriggerExit, p.a, p.b);
+        if (!std::binary_search(nowTriggerKeys.begin(), nowTriggerKeys.end(), p.key, KeyLess))
+            AddPair(events, Event::TriggerExit, p.a, p.b);
     for (const Pair& p : nowTriggers)
-        if (!triggerSet.count(p.key)) AddPair(events, Event::TriggerEnter, p.a, p.b);
-    std::unordered_set<PairKey, PairHash> nowTouchSet;
+        if (!std::binary_search(triggerKeys.begin(), triggerKeys.end(), p.key, KeyLess))
+            AddPair(events, Event::TriggerEnter, p.a, p.b);
     for (Touch& tc : touches) {
-        nowTouchSet.insert(tc.key);
-        Event::Kind kind = touchSet.count(tc.key) ? Event::CollisionStay : Event::CollisionEnter;
+        Event::Kind kind = std::binary_search(touchKeys.begin(), touchKeys.end(), tc.key, KeyLess)
+                               ? Event::CollisionStay
+                               : Event::CollisionEnter;
         AddTouch(events, kind, tc);
     }
-    triggers = std::move(nowTriggers);
-    triggerSet = std::move(nowTriggerSet);
-    touchSet = std::move(nowTouchSet);
+    triggers.swap(nowTriggers);
+    triggerKeys.swap(nowTriggerKeys);
+    touchKeys = SortedKeys(touches);
 }
 
 void PhysicsWorld::Impl::AddPair(std::vector<Event>& events, Event::Kind kind, ColliderRec* a, ColliderRec* b) {
@@ -216,10 +222,10 @@ void PhysicsWorld::Impl::Deliver(Event& e) {
 void PhysicsWorld::Impl::ForgetPairs(const ColliderRec* cr) {
     auto involves = [cr](const Pair& p) { return p.a == cr || p.b == cr; };
     for (const Pair& p : triggers)
-        if (involves(p)) triggerSet.erase(p.key);
+        if (involves(p)) std::erase(triggerKeys, p.key);
     std::erase_if(triggers, involves);
     if (UnitId(cr) == cr->id)
-        std::erase_if(touchSet, [cr](const PairKey& k) { return k.a == cr->id || k.b == cr->id; });
+        std::erase_if(touchKeys, [cr](const PairKey& k) { return k.a == cr->id || k.b == cr->id; });
 }
 
 }  // namespace engine

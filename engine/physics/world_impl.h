@@ -4,8 +4,8 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/physics/physics.h"
@@ -103,9 +103,6 @@ struct PairKey {
     uint64_t a, b;
     bool operator==(const PairKey&) const = default;
 };
-struct PairHash {
-    size_t operator()(const PairKey& k) const { return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b); }
-};
 // Callbacks are per body, not per collider: a car with two colliders enters a ring once.
 inline uint64_t UnitId(const ColliderRec* c) {
     return c->owner && c->owner->kind == BodyRec::Body ? c->owner->id : c->id;
@@ -113,6 +110,16 @@ inline uint64_t UnitId(const ColliderRec* c) {
 inline PairKey KeyOf(const ColliderRec* x, const ColliderRec* y) {
     uint64_t a = UnitId(x), b = UnitId(y);
     return a < b ? PairKey{a, b} : PairKey{b, a};
+}
+
+inline bool KeyLess(const PairKey& x, const PairKey& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; }
+template <class List>
+std::vector<PairKey> SortedKeys(const List& list) {
+    std::vector<PairKey> keys;
+    keys.reserve(list.size());
+    for (const auto& e : list) keys.push_back(e.key);
+    std::sort(keys.begin(), keys.end(), KeyLess);
+    return keys;
 }
 
 struct Pair {
@@ -210,9 +217,11 @@ struct PhysicsWorld::Impl {
     uint64_t hierarchySeen = 0;  // Transform::hierarchyVersion() at the last flush
     uint64_t flushes = 0;
 
-    std::vector<Pair> triggers;  // overlapping at the last step
-    std::unordered_set<PairKey, PairHash> triggerSet;
-    std::unordered_set<PairKey, PairHash> touchSet;
+    std::vector<Pair> triggers;         // overlapping at the last step
+    std::vector<PairKey> triggerKeys;   // theirs, sorted
+    std::vector<PairKey> touchKeys;     // the pairs touching at the last step, sorted
+    std::vector<Pair> scratchTriggers;  // Gather's lists, kept for their room
+    std::vector<Touch> scratchTouches;
 
     // A trigger or collision callback gathered after a step, delivered once all are known.
     struct Event {
