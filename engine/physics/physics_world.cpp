@@ -331,7 +331,10 @@ void PhysicsWorld::Impl::SyncIn(float dt) {
         ColliderRec& cr = *colliders[i];
         Collider& c = *cr.c;
         const bool still = cr.stamp != 0 && c.transform().chainStamp() == cr.stamp;
-        if (!(c.Shape() == cr.shape) || c.center != cr.center || c.isTrigger != cr.trigger ||
+        const bool sameShape = cr.box ? cr.shape.kind == ColliderShape::Box && cr.box->size == cr.shape.dims &&
+                                            cr.shape.meshVersion == 0
+                                      : c.Shape() == cr.shape;
+        if (!sameShape || c.center != cr.center || c.isTrigger != cr.trigger ||
             c.friction != cr.friction || c.bounciness != cr.bounciness ||
             (!still && AbsScale(c.transform()) != cr.scale)) {
             cr.replace = true;
@@ -458,6 +461,7 @@ void PhysicsWorld::Add(Collider& c) {
     if (c.rec_.p) return;
     auto cr = std::make_unique<ColliderRec>();
     cr->c = &c;
+    cr->box = As<BoxCollider>(static_cast<Component*>(&c));
     cr->ref.Reset(&c);
     cr->id = impl_->nextId++;
     c.rec_.p = cr.get();

@@ -52,6 +52,7 @@ struct BodyRec;
 
 struct ColliderRec {
     Collider* c = nullptr;
+    const BoxCollider* box = nullptr;  // c, when a box: its size is read without the virtual call
     Ref<Collider> ref;
     uint64_t id = 0;
     BodyRec* owner = nullptr;  // the Bullet object it lives in
