@@ -174,7 +174,6 @@ Renderer::Impl::GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
 
 GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& tex, bool mipmaps) {
     if (!tex) return whiteTex;
-    tex->Paint();  // a picture made Later gets its pixels when first drawn
     auto [it, fresh] = textures.try_emplace(tex.get());
     GpuTexture& g = it->second;
     // A dead source means a new texture now lives at the old one's address.
@@ -182,6 +181,7 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& tex, bool mipm
     g.source = tex;
     if (fresh) glGenTextures(1, &g.id);
     if (!upload) return g.id;
+    tex->Paint();  // a picture made Later gets its pixels when it is uploaded
     g.version = tex->version;
     if (!tex->valid()) {
         if (g.width != -1)
@@ -220,6 +220,7 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& tex, bool mipm
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     g.width = tex->width;
     g.height = tex->height;
+    tex->LetGoOfPixels();  // a picture made Later is painted again if it is ever uploaded again
     return g.id;
 }
 

@@ -43,12 +43,17 @@ std::shared_ptr<Texture> Texture::PaintLater(int width, int height, std::functio
 }
 
 void Texture::Paint() {
-    if (!paint_) return;
-    const auto paint = std::move(paint_);
-    paint_ = nullptr;
+    if (!paint_ || (painted_ && !pixels.empty())) return;
     pixels.assign(size_t(width) * size_t(height) * 4, 0);
-    paint(*this);
-    ++version;
+    paint_(*this);
+    if (!painted_) ++version;  // painted again, the pixels are the same: nothing to upload anew
+    painted_ = true;
+}
+
+bool Texture::LetGoOfPixels() {
+    if (!paint_ || !painted_) return false;
+    std::vector<uint8_t>().swap(pixels);  // `= {}` would keep the capacity
+    return true;
 }
 
 Sprite Sprite::FromTexture(std::shared_ptr<Texture> tex, Rect region, Vec2 pivot, float pixelsPerUnit) {

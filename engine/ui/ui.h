@@ -46,15 +46,20 @@ struct Texture {
     static std::shared_ptr<Texture> Later(int width, int height, std::function<void(Texture&)> paint);
     // Later, painted pixel by pixel: `colour` gets each pixel's centre (origin top-left, y down).
     static std::shared_ptr<Texture> PaintLater(int width, int height, std::function<Color(Vec2)> colour);
-    // Makes the pixels of a picture made Later now; nothing for one that has them.
+    // Makes the pixels of a picture made Later now (again after LetGoOfPixels); nothing for one
+    // that has them.
     void Paint();
-    bool pending() const { return bool(paint_); }
+    // Frees the pixels of a picture made Later once the renderer holds them: Paint() makes the same
+    // ones again if they are needed. False, pixels kept, for any other picture (the only copy).
+    bool LetGoOfPixels();
+    bool pending() const { return paint_ && !painted_; }
     bool valid() const {
         return width > 0 && height > 0 && pixels.size() == size_t(width) * size_t(height) * 4;
     }
 
 private:
     std::function<void(Texture&)> paint_;
+    bool painted_ = false;
 };
 
 // A picture an image shows: either a named picture the renderer knows, or a region of a texture.

@@ -317,6 +317,25 @@ TEST(RenderWindow, EditedMeshesUploadAgainAndTheFrameFollowsTheWindowSize) {
     EXPECT_EQ(at(cx, cy)[2], 255);
     EXPECT_EQ(at(cx, cy)[1], 0);
 
+    // A picture made Later keeps no pixels once uploaded, and is painted again for a new upload.
+    int paints = 0;
+    raw->texture = Texture::Later(4, 4, [&paints](Texture& t) {
+        ++paints;
+        for (size_t i = 0; i < t.pixels.size(); i += 4) t.pixels[i] = t.pixels[i + 3] = 255;
+    });
+    f.Frames(2);
+    px = f.renderer->ReadPixels(w, h);
+    EXPECT_EQ(at(cx, cy)[0], 255);
+    EXPECT_EQ(at(cx, cy)[2], 0);
+    EXPECT_TRUE(raw->texture->pixels.empty());
+    EXPECT_EQ(paints, 1);
+    raw->texture->version++;
+    f.Frames(1);
+    px = f.renderer->ReadPixels(w, h);
+    EXPECT_EQ(at(cx, cy)[0], 255) << "painted again, not drawn white or empty";
+    EXPECT_EQ(at(cx, cy)[1], 0);
+    EXPECT_EQ(paints, 2);
+
     // Hiding the camera's object leaves nothing to draw the scene through.
     EXPECT_TRUE(f.renderer->counters().cameraActive);
     camObj->SetActive(false);

@@ -472,6 +472,18 @@ TEST_F(UiTest, PicturesMadeLaterArePaintedOnceWhenFirstNeeded) {
     EXPECT_EQ(tex->version, 1u);
     EXPECT_EQ(tex->pixels, (std::vector<uint8_t>{255, 0, 0, 255, 255, 0, 0, 128}));
     EXPECT_FALSE(Texture::Later(0, 4, [](Texture&) { FAIL(); })->pending());
+
+    // Uploaded, a picture made Later lets its pixels go and paints the same ones when asked again.
+    ASSERT_TRUE(tex->LetGoOfPixels());
+    EXPECT_TRUE(tex->pixels.empty());
+    EXPECT_FALSE(tex->pending());
+    tex->Paint();
+    EXPECT_EQ(paints, 4);
+    EXPECT_EQ(tex->pixels, (std::vector<uint8_t>{255, 0, 0, 255, 255, 0, 0, 128}));
+    EXPECT_EQ(tex->version, 1u) << "the same pixels: nothing new to upload";
+    auto only = Texture::Create(2, 1);
+    EXPECT_FALSE(only->LetGoOfPixels());
+    EXPECT_TRUE(only->valid()) << "a picture that cannot be painted again keeps its pixels";
 }
 
 // Arrow keys walk the reachable buttons, Return presses the focused one, Escape presses the
