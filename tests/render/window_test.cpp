@@ -405,9 +405,11 @@ TEST(RenderWindow, AScenesLoadIsCountedApartFromTheFramesOfEitherScene) {
         ASSERT_TRUE(f.Open(error)) << error;
         f.renderer->options().overlapPresent = c.overlap;
         f.engine.RegisterScene("Yard", [&] { f.BuildScene(); });
+        // The wait stands far above any frame a busy machine draws, so only a load's frame reaches it.
+        constexpr Uint32 kWaitMs = 600;
         f.engine.RegisterScene("Slow", [&] {
             f.BuildScene();
-            SDL_Delay(150);
+            SDL_Delay(kWaitMs);
         });
         f.engine.LoadSceneNow("Yard");
         f.Frames(5);
@@ -418,12 +420,12 @@ TEST(RenderWindow, AScenesLoadIsCountedApartFromTheFramesOfEitherScene) {
         ASSERT_EQ(t.scenes().size(), 2u);
         for (const FrameTimes::Scene& s : t.scenes()) {
             EXPECT_EQ(s.frame.size(), s.name == "Yard" ? c.ownFrames + 1 : c.ownFrames) << s.name << " overlap " << c.overlap;
-            EXPECT_LT(s.FrameSummary().max, 150.0f) << s.name << " overlap " << c.overlap << ": a load's wait among its frames";
+            EXPECT_LT(s.FrameSummary().max, float(kWaitMs)) << s.name << " overlap " << c.overlap << ": a load's wait among its frames";
             EXPECT_EQ(s.process.size(), s.frame.size()) << s.name;
             EXPECT_GT(s.ProcessSummary().mean, 0.0f) << s.name;
             ASSERT_EQ(s.loadMs.size(), 1u) << s.name;
         }
-        EXPECT_GE(t.scenes()[1].loadMs[0], 150.0f) << "overlap " << c.overlap;
+        EXPECT_GE(t.scenes()[1].loadMs[0], float(kWaitMs)) << "overlap " << c.overlap;
     }
 }
 
