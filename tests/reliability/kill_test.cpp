@@ -44,9 +44,11 @@ TEST(KillTest, RandomKillsDuringMenuAutoplayNeverLoseOrBreakProgress) {
     while (kills < wantKills && std::chrono::steady_clock::now() - start < budget) {
         const fs::path log = dir / ("run" + std::to_string(runs) + ".log");
         const pid_t pid = reliability::StartGame(
-            {"--headless", "--data-dir", data.string(), "--autoplay", "--missions", "20", "--log", log.string()},
+            {"--headless", "--data-dir", data.string(), "--autoplay", "--missions", "1000", "--log", log.string()},
             dir.path());
         ++runs;
+        // Far more missions than a run plays before its kill point, however fast missions get: a run
+        // that ends on its own is no kill.
         usleep(useconds_t(delayMs(rng)) * 1000);
         const bool killed = kill(pid, SIGKILL) == 0;
         const auto run = reliability::Wait(pid, dir.path());
